@@ -1,0 +1,673 @@
+#include "Core/Engine/MPVDecoder.h"
+
+#include <chrono>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <qcoro/qcorosignal.h>
+
+#include "Core/Engine/MPVNames.h"
+#include "Features/HDR/HDRManager.h"
+#include "Features/Track/TrackManager.h"
+#include "Platform/CFormat.h"
+#include "Platform/Log.h"
+
+using namespace mpvnames;
+
+namespace {
+
+constexpr const char* kTag = "MPVDecoder";
+
+// The argument vector of one command: NUL-terminated UTF-8 copies that live
+// for the duration of the call.
+class ArgVector
+{
+public:
+    explicit ArgVector(const QStringList& args)
+    {
+        m_storage.reserve(static_cast<size_t>(args.size()));
+        for (const QString& a : args)
+            m_storage.push_back(a.toUtf8());
+        for (QByteArray& s : m_storage)
+            m_pointers.push_back(s.constData());
+        m_pointers.push_back(nullptr);
+    }
+    const char** data() { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<const char*> m_pointers;
+};
+
+struct OptionValue
+{
+    const char* name;
+    const char* value;
+};
+
+constexpr OptionValue kOptions[] = {
+    {kOptVo, "libmpv"},
+    {kOptConfig, "no"},
+    {kOptInputDefaultBindings, "no"},
+    {kOptInputVoKeyboard, "no"},
+    {kOptHwdec, "auto"},
+    {kOptOsdLevel, "0"},
+    {kOptKeepOpen, "yes"},
+    {kOptYtdl, "no"},
+    {kOptIdle, "yes"},
+    {kOptInputMediaKeys, "no"},
+    {kOptToneMapping, "auto"},
+    {kOptHdrComputePeak, "auto"},
+    {kOptTargetColorspaceHint, "auto"},
+    {kOptSubAuto, "fuzzy"},
+    {kOptHrSeek, "yes"},
+    {kOptHrSeekFramedrop, "yes"},
+    // A local file that is really a playlist of references must not make
+    // libmpv open network addresses it names.
+    {kOptAccessReferences, "no"},
+};
+
+struct ObservedProperty
+{
+    const char* name;
+    mpv_format format;
+};
+
+constexpr ObservedProperty kObserved[] = {
+    {kPause, MPV_FORMAT_FLAG},
+    {kTimePos, MPV_FORMAT_DOUBLE},
+    {kDuration, MPV_FORMAT_DOUBLE},
+    {kEofReached, MPV_FORMAT_FLAG},
+    {kVideoParamsPrimaries, MPV_FORMAT_STRING},
+    {kVideoParamsGamma, MPV_FORMAT_STRING},
+    {kTrackListCount, MPV_FORMAT_INT64},
+    {kAid, MPV_FORMAT_INT64},
+    {kSid, MPV_FORMAT_INT64},
+};
+
+QString seekNumber(double seconds)
+{
+    return qcformat("%.3f", seconds);
+}
+
+} // namespace
+
+MPVDecoder::MPVDecoder(QObject* parent) : QObject(parent)
+{
+    m_eventThread.setObjectName(QStringLiteral("mpv events"));
+    setupMPV();
+}
+
+MPVDecoder::~MPVDecoder()
+{
+    shutdown();
+}
+
+void MPVDecoder::setupMPV()
+{
+    mpv_handle* handle = mpv_create();
+    if (!handle) {
+        Log::line(kTag, "mpv_create() failed");
+        return;
+    }
+    m_mpv = handle;
+
+    for (const OptionValue& option : kOptions)
+        checkError(mpv_set_option_string(handle, option.name, option.value));
+    checkError(mpv_initialize(handle));
+
+    for (const ObservedProperty& p : kObserved)
+        mpv_observe_property(handle, 0, p.name, p.format);
+
+    m_pump = new MPVEventPump(handle, this);
+    m_pump->moveToThread(&m_eventThread);
+    connect(&m_eventThread, &QThread::finished, m_pump, &QObject::deleteLater);
+    m_eventThread.start();
+    mpv_set_wakeup_callback(handle, &MPVDecoder::wakeup, m_pump);
+}
+
+void MPVDecoder::checkError(int status) const
+{
+    if (status < 0)
+        Log::line(kTag, std::string("mpv error: ") + mpv_error_string(status));
+}
+
+void MPVDecoder::wakeup(void* ctx)
+{
+    if (!ctx)
+        return;
+    static_cast<MPVEventPump*>(ctx)->requestDrain();
+}
+
+void MPVDecoder::renderUpdate(void* ctx)
+{
+    if (!ctx)
+        return;
+    auto* self = static_cast<MPVDecoder*>(ctx);
+    std::shared_ptr<std::function<void()>> callback;
+    {
+        std::lock_guard lock(self->m_renderUpdateMutex);
+        callback = self->m_onRenderUpdate;
+    }
+    if (callback && *callback)
+        (*callback)();
+}
+
+void MPVDecoder::setOnRenderUpdate(std::function<void()> callback)
+{
+    auto shared = callback ? std::make_shared<std::function<void()>>(std::move(callback)) : nullptr;
+    std::lock_guard lock(m_renderUpdateMutex);
+    m_onRenderUpdate = std::move(shared);
+}
+
+void MPVDecoder::initRenderContext(GetProcAddress getProcAddress, void* x11Display, void* waylandDisplay)
+{
+    if (!m_mpv || m_renderContext.load())
+        return;
+
+    static char* const apiTypeOpenGL = strdup(MPV_RENDER_API_TYPE_OPENGL);
+    mpv_opengl_init_params glInit{getProcAddress, nullptr};
+    int advancedControl = 1;
+    std::vector<mpv_render_param> params{
+        {MPV_RENDER_PARAM_API_TYPE, apiTypeOpenGL},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+        {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advancedControl},
+    };
+    if (x11Display)
+        params.push_back({MPV_RENDER_PARAM_X11_DISPLAY, x11Display});
+    if (waylandDisplay)
+        params.push_back({MPV_RENDER_PARAM_WL_DISPLAY, waylandDisplay});
+    params.push_back({MPV_RENDER_PARAM_INVALID, nullptr});
+
+    mpv_render_context* context = nullptr;
+    const int status = mpv_render_context_create(&context, m_mpv, params.data());
+    if (status < 0) {
+        Log::line(kTag, std::string("mpv_render_context_create failed: ") + mpv_error_string(status));
+        return;
+    }
+    m_renderContext.store(context);
+    Log::line(kTag, "Render context created successfully");
+    mpv_render_context_set_update_callback(context, &MPVDecoder::renderUpdate, this);
+}
+
+void MPVDecoder::freeRenderContext()
+{
+    mpv_render_context* context = m_renderContext.exchange(nullptr);
+    if (!context)
+        return;
+    mpv_render_context_set_update_callback(context, nullptr, nullptr);
+    mpv_render_context_free(context);
+}
+
+void MPVDecoder::setRenderContextReleaser(std::function<void()> releaser)
+{
+    m_renderContextReleaser = std::move(releaser);
+}
+
+void MPVDecoder::shutdown()
+{
+    if (m_isShuttingDown)
+        return;
+    m_isShuttingDown = true;
+    if (m_mpv)
+        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    m_eventThread.quit();
+    m_eventThread.wait();
+    m_pump = nullptr;
+    if (m_renderContext.load()) {
+        if (m_renderContextReleaser)
+            m_renderContextReleaser();
+        freeRenderContext(); // no-op when the releaser already freed it
+    }
+    if (m_mpv) {
+        mpv_destroy(m_mpv);
+        m_mpv = nullptr;
+    }
+}
+
+// --- write-through fields and typed writes ---
+
+void MPVDecoder::setVolume(float volume)
+{
+    m_volume = volume;
+    const float percent = volume * 100.0f;
+    setMPVDouble(kVolume, static_cast<double>(percent));
+}
+
+void MPVDecoder::setRate(float rate)
+{
+    m_rate = rate;
+    setMPVDouble(kSpeed, static_cast<double>(rate));
+}
+
+void MPVDecoder::setMuted(bool muted)
+{
+    m_isMuted = muted;
+    setMPVFlag(kMute, muted);
+}
+
+void MPVDecoder::setMPVFlag(const char* name, bool value)
+{
+    if (!m_mpv)
+        return;
+    int flag = value ? 1 : 0;
+    mpv_set_property(m_mpv, name, MPV_FORMAT_FLAG, &flag);
+}
+
+void MPVDecoder::setMPVDouble(const char* name, double value)
+{
+    if (!m_mpv)
+        return;
+    mpv_set_property(m_mpv, name, MPV_FORMAT_DOUBLE, &value);
+}
+
+void MPVDecoder::setMPVInt64(const char* name, qint64 value)
+{
+    if (!m_mpv)
+        return;
+    int64_t v = value;
+    mpv_set_property(m_mpv, name, MPV_FORMAT_INT64, &v);
+}
+
+void MPVDecoder::setMPVString(const char* name, const QString& value)
+{
+    if (!m_mpv)
+        return;
+    const QByteArray utf8 = value.toUtf8();
+    const char* text = utf8.constData();
+    mpv_set_property(m_mpv, name, MPV_FORMAT_STRING, &text);
+}
+
+// --- commands ---
+
+int MPVDecoder::command(const QStringList& args) const
+{
+    ArgVector argv(args);
+    return mpv_command(m_mpv, argv.data());
+}
+
+void MPVDecoder::commandAsync(const QStringList& args) const
+{
+    ArgVector argv(args);
+    mpv_command_async(m_mpv, 0, argv.data());
+}
+
+QCoro::Task<> MPVDecoder::load(const QString& path)
+{
+    if (!m_mpv)
+        throw MPVError::notInitialized();
+
+    // mpv accepts "loadfile" for any path and reports failures later through
+    // its events, so wait for this entry to load or fail instead of guessing.
+    m_duration = 0;
+    m_currentTime = 0;
+    m_settledLoads.erase(-1);
+    const int status = command({QLatin1String(kCmdLoadfile), path});
+    if (status < 0)
+        throw MPVError::commandFailed(QString::fromUtf8(mpv_error_string(status)));
+
+    // "loadfile" replaces the playlist with one entry; its id names this load.
+    const int64_t entry = readInt64(kPlaylistFirstId).value_or(-1);
+    QPointer<MPVDecoder> self(this);
+    const auto deadline = std::chrono::steady_clock::now() + kLoadTimeout;
+    while (true) {
+        auto found = m_settledLoads.find(entry);
+        if (found != m_settledLoads.end()) {
+            const LoadOutcome outcome = found->second;
+            m_settledLoads.erase(found);
+            if (outcome.error < 0)
+                throw MPVError::commandFailed(outcome.text);
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            throw MPVError::commandFailed(QStringLiteral("timed out waiting for the file to open"));
+        const auto settled = co_await qCoro(this, &MPVDecoder::loadSettled, left);
+        if (!self)
+            co_return;
+        Q_UNUSED(settled);
+    }
+
+    if (const auto d = readDouble(kDuration))
+        m_duration = *d;
+}
+
+void MPVDecoder::settleLoad(int64_t entryId, LoadOutcome outcome)
+{
+    // An unknown entry id (the read after "loadfile" failed) settles as -1.
+    m_settledLoads[entryId] = outcome;
+    m_settledLoads[-1] = outcome;
+    while (m_settledLoads.size() > 16)
+        m_settledLoads.erase(m_settledLoads.begin());
+    Q_EMIT loadSettled(entryId);
+}
+
+QCoro::Task<> MPVDecoder::seek(double time)
+{
+    if (!m_mpv)
+        co_return;
+    command({QLatin1String(kCmdSeek), seekNumber(time), QLatin1String(kArgAbsolute), QLatin1String(kArgExact)});
+    m_currentTime = time;
+    co_return;
+}
+
+void MPVDecoder::scrub(double time)
+{
+    if (!m_mpv)
+        return;
+    commandAsync({QLatin1String(kCmdSeek), seekNumber(time), QLatin1String(kArgAbsolute), QLatin1String(kArgExact)});
+    m_currentTime = time;
+}
+
+void MPVDecoder::seekRelativeFast(double offset)
+{
+    if (!m_mpv)
+        return;
+    commandAsync({QLatin1String(kCmdSeek), seekNumber(offset), QLatin1String(kArgRelative), QLatin1String(kArgKeyframes)});
+    const double sum = m_currentTime + offset;
+    double estimate = (sum < m_duration) ? sum : (sum > m_duration ? m_duration : sum);
+    if (!(estimate >= 0))
+        estimate = 0;
+    m_currentTime = estimate;
+}
+
+bool MPVDecoder::takeScreenshot(const QString& path)
+{
+    if (!m_mpv)
+        return false;
+    return command({QLatin1String(kCmdScreenshotToFile), path, QLatin1String(kArgVideo)}) >= 0;
+}
+
+void MPVDecoder::stepForward()
+{
+    if (m_mpv)
+        command({QLatin1String(kCmdFrameStep)});
+}
+
+void MPVDecoder::stepBackward()
+{
+    if (m_mpv)
+        command({QLatin1String(kCmdFrameBackStep)});
+}
+
+void MPVDecoder::addSubtitle(const QString& path, bool select)
+{
+    if (!m_mpv)
+        return;
+    QStringList args{QLatin1String(kCmdSubAdd), path};
+    if (select)
+        args << QLatin1String(kArgSelect);
+    commandAsync(args);
+}
+
+void MPVDecoder::removeSubtitle(qint64 id)
+{
+    if (m_mpv)
+        commandAsync({QLatin1String(kCmdSubRemove), QString::number(id)});
+}
+
+// --- reads ---
+
+std::optional<QString> MPVDecoder::readString(const char* name) const
+{
+    if (!m_mpv)
+        return std::nullopt;
+    char* text = mpv_get_property_string(m_mpv, name);
+    if (!text)
+        return std::nullopt;
+    QString out = QString::fromUtf8(text);
+    mpv_free(text);
+    return out;
+}
+
+std::optional<int64_t> MPVDecoder::readInt64(const char* name) const
+{
+    int64_t value = 0;
+    if (!m_mpv || mpv_get_property(m_mpv, name, MPV_FORMAT_INT64, &value) < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> MPVDecoder::readDouble(const char* name) const
+{
+    double value = 0;
+    if (!m_mpv || mpv_get_property(m_mpv, name, MPV_FORMAT_DOUBLE, &value) < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> MPVDecoder::readFlag(const char* name) const
+{
+    int value = 0;
+    if (!m_mpv || mpv_get_property(m_mpv, name, MPV_FORMAT_FLAG, &value) < 0)
+        return std::nullopt;
+    return value != 0;
+}
+
+QList<MediaTrack> MPVDecoder::getTrackList() const
+{
+    QList<MediaTrack> tracks;
+    const int64_t count = readInt64(kTrackListCount).value_or(0);
+    for (int64_t i = 0; i < count; ++i) {
+        const std::string prefix = std::string(kTrackListPrefix) + std::to_string(i);
+        auto field = [&prefix](const char* leaf) { return prefix + leaf; };
+        const auto typeText = readString(field("/type").c_str());
+        if (!typeText)
+            continue;
+        const auto type = MediaTrack::typeFromRawValue(*typeText);
+        if (!type)
+            continue;
+        MediaTrack t;
+        t.type = *type;
+        t.id = readInt64(field("/id").c_str()).value_or(0);
+        t.isDefault = readFlag(field("/default").c_str()).value_or(false);
+        t.isExternal = readFlag(field("/external").c_str()).value_or(false);
+        t.title = readString(field("/title").c_str());
+        t.lang = readString(field("/lang").c_str());
+        t.codec = readString(field("/codec").c_str());
+        tracks << t;
+    }
+    return tracks;
+}
+
+std::optional<MediaInfo> MPVDecoder::getMediaInfo() const
+{
+    if (!m_mpv)
+        return std::nullopt;
+    MediaInfo info;
+    info.filename = readString(kFilename).value_or(QString());
+    info.fileSize = readInt64(kFileSize);
+    info.container = readString(kFileFormat);
+    info.videoCodec = readString(kVideoCodec);
+    info.width = readInt64(kWidth);
+    info.height = readInt64(kHeight);
+    info.fps = readDouble(kContainerFps);
+    info.videoBitrate = readInt64(kVideoBitrate);
+    info.pixelFormat = readString(kVideoParamsPixelformat);
+    info.audioCodec = readString(kAudioCodec);
+    info.audioChannels = readInt64(kAudioParamsChannelCount);
+    info.audioSampleRate = readInt64(kAudioParamsSamplerate);
+    info.audioBitrate = readInt64(kAudioBitrate);
+    return info;
+}
+
+// --- event effects on the GUI thread ---
+
+void MPVDecoder::handleStartFile(int64_t entryId)
+{
+    m_startedEntry = entryId;
+}
+
+void MPVDecoder::handleFileLoaded()
+{
+    m_loadedEntry = m_startedEntry;
+    settleLoad(m_startedEntry, {});
+    refreshTracks();
+    if (!m_mpv)
+        return;
+    if (const auto aid = readInt64(kAid); aid && trackManager)
+        trackManager->setCurrentAudioID(*aid);
+    if (const auto sid = readInt64(kSid); sid && trackManager)
+        trackManager->setCurrentSubtitleID(*sid);
+}
+
+void MPVDecoder::handleEndFile(int reason, int error, int64_t entryId)
+{
+    m_isPlaying = false;
+    if (reason == MPV_END_FILE_REASON_ERROR) {
+        settleLoad(entryId, {error < 0 ? error : MPV_ERROR_LOADING_FAILED,
+                             QString::fromUtf8(mpv_error_string(error < 0 ? error : MPV_ERROR_LOADING_FAILED))});
+    } else if (entryId != m_loadedEntry) {
+        // Stopped before it ever loaded: a newer "loadfile" replaced it.
+        settleLoad(entryId, {MPV_ERROR_LOADING_FAILED, QStringLiteral("loading was interrupted")});
+    }
+}
+
+void MPVDecoder::refreshTracks()
+{
+    const QList<MediaTrack> tracks = getTrackList();
+    if (trackManager)
+        trackManager->updateTracks(tracks);
+}
+
+void MPVDecoder::handlePropertyChange(const PropertyValue& v)
+{
+    using Handler = void (*)(MPVDecoder*, const PropertyValue&);
+    struct Route
+    {
+        const char* name;
+        Handler handler;
+    };
+    static const Route routes[] = {
+        {kPause, [](MPVDecoder* d, const PropertyValue& p) {
+             if (p.format == MPV_FORMAT_FLAG && p.hasData)
+                 d->m_isPlaying = p.flag == 0;
+         }},
+        {kTimePos, [](MPVDecoder* d, const PropertyValue& p) {
+             if (p.format == MPV_FORMAT_DOUBLE && p.hasData)
+                 d->m_currentTime = p.number;
+         }},
+        {kDuration, [](MPVDecoder* d, const PropertyValue& p) {
+             if (p.format == MPV_FORMAT_DOUBLE && p.hasData)
+                 d->m_duration = p.number;
+         }},
+        {kEofReached, [](MPVDecoder* d, const PropertyValue& p) {
+             if (p.format == MPV_FORMAT_FLAG && p.hasData && p.flag != 0 && d->onPlaybackDidEnd)
+                 d->onPlaybackDidEnd();
+         }},
+        {kVideoParamsPrimaries, [](MPVDecoder* d, const PropertyValue& p) {
+             if (d->hdrManager)
+                 d->hdrManager->handlePropertyChange(QString::fromLatin1(p.name), p.text);
+         }},
+        {kVideoParamsGamma, [](MPVDecoder* d, const PropertyValue& p) {
+             if (d->hdrManager)
+                 d->hdrManager->handlePropertyChange(QString::fromLatin1(p.name), p.text);
+         }},
+        {kTrackListCount, [](MPVDecoder* d, const PropertyValue&) { d->refreshTracks(); }},
+        // mpv reports "no" (no track) in another format than an integer: id 0.
+        {kAid, [](MPVDecoder* d, const PropertyValue& p) {
+             if (d->trackManager)
+                 d->trackManager->setCurrentAudioID(p.format == MPV_FORMAT_INT64 && p.hasData ? p.integer : 0);
+         }},
+        {kSid, [](MPVDecoder* d, const PropertyValue& p) {
+             if (d->trackManager)
+                 d->trackManager->setCurrentSubtitleID(p.format == MPV_FORMAT_INT64 && p.hasData ? p.integer : 0);
+         }},
+    };
+    for (const Route& r : routes) {
+        if (v.name == r.name) {
+            r.handler(this, v);
+            return;
+        }
+    }
+}
+
+// --- the event pump on the "mpv events" thread ---
+
+void MPVEventPump::requestDrain()
+{
+    if (!m_drainQueued.exchange(true))
+        QMetaObject::invokeMethod(this, &MPVEventPump::readEvents, Qt::QueuedConnection);
+}
+
+void MPVEventPump::readEvents()
+{
+    m_drainQueued.store(false);
+    if (!m_mpv)
+        return;
+    while (true) {
+        mpv_event* event = mpv_wait_event(m_mpv, 0.0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+}
+
+void MPVEventPump::post(std::function<void(MPVDecoder*)> effect)
+{
+    // The decoder is the context object: a call posted to a decoder that is
+    // gone is dropped.
+    MPVDecoder* decoder = m_decoder;
+    QMetaObject::invokeMethod(
+        decoder, [decoder, effect = std::move(effect)] { effect(decoder); }, Qt::QueuedConnection);
+}
+
+void MPVEventPump::handleEvent(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE: {
+        const auto* data = static_cast<const mpv_event_start_file*>(event.data);
+        const int64_t entry = data ? data->playlist_entry_id : -1;
+        post([entry](MPVDecoder* d) { d->handleStartFile(entry); });
+        break;
+    }
+    case MPV_EVENT_END_FILE: {
+        const auto* data = static_cast<const mpv_event_end_file*>(event.data);
+        const int reason = data ? static_cast<int>(data->reason) : MPV_END_FILE_REASON_EOF;
+        const int error = data ? data->error : 0;
+        const int64_t entry = data ? data->playlist_entry_id : -1;
+        post([reason, error, entry](MPVDecoder* d) { d->handleEndFile(reason, error, entry); });
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        post([](MPVDecoder* d) { d->handleFileLoaded(); });
+        break;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* prop = static_cast<const mpv_event_property*>(event.data);
+        if (!prop || !prop->name)
+            break;
+        // The event's memory is valid only until the next wait: copy now.
+        MPVDecoder::PropertyValue v;
+        v.name = QByteArray(prop->name);
+        v.format = prop->format;
+        v.hasData = prop->data != nullptr;
+        if (v.hasData) {
+            switch (prop->format) {
+            case MPV_FORMAT_FLAG:
+                v.flag = *static_cast<const int*>(prop->data);
+                break;
+            case MPV_FORMAT_DOUBLE:
+                v.number = *static_cast<const double*>(prop->data);
+                break;
+            case MPV_FORMAT_INT64:
+                v.integer = *static_cast<const int64_t*>(prop->data);
+                break;
+            case MPV_FORMAT_STRING: {
+                const char* text = *static_cast<char* const*>(prop->data);
+                if (text)
+                    v.text = QString::fromUtf8(text);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        post([v = std::move(v)](MPVDecoder* d) { d->handlePropertyChange(v); });
+        break;
+    }
+    default:
+        break;
+    }
+}

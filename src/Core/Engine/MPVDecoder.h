@@ -1,0 +1,186 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QThread>
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+#include <mpv/render_gl.h>
+
+#include <qcoro/qcorotask.h>
+
+#include "Core/Engine/MPVError.h"
+#include "Core/Model/MediaInfo.h"
+#include "Features/Track/MediaTrack.h"
+
+class HDRManager;
+class TrackManager;
+class MPVEventPump;
+
+// One libmpv client handle and, once the video layer asks for it, one OpenGL
+// render context. Lives on the GUI thread; libmpv's events are drained on the
+// "mpv events" thread and their effects republished here.
+class MPVDecoder : public QObject
+{
+    Q_OBJECT
+
+public:
+    using GetProcAddress = void* (*)(void* ctx, const char* name);
+
+    explicit MPVDecoder(QObject* parent = nullptr);
+    ~MPVDecoder() override;
+
+    mpv_handle* mpv() const { return m_mpv; }
+    mpv_render_context* renderContext() const { return m_renderContext.load(); }
+
+    // State that events keep up to date (written on the GUI thread only).
+    bool isPlaying() const { return m_isPlaying; }
+    double currentTime() const { return m_currentTime; }
+    double duration() const { return m_duration; }
+    double audioDelay() const { return m_audioDelay; }
+    void setAudioDelay(double seconds) { m_audioDelay = seconds; }
+
+    // Write-through fields: storing sends the matching mpv property.
+    float volume() const { return m_volume; }
+    void setVolume(float volume);
+    float rate() const { return m_rate; }
+    void setRate(float rate);
+    bool isMuted() const { return m_isMuted; }
+    void setMuted(bool muted);
+
+    QPointer<HDRManager> hdrManager;
+    QPointer<TrackManager> trackManager;
+    std::function<void()> onPlaybackDidEnd;
+
+    // Called on a thread of libmpv's whenever mpv has a frame or needs a redraw.
+    void setOnRenderUpdate(std::function<void()> callback);
+
+    // Runs on the thread that owns the current OpenGL context, with it current.
+    // The display handles let "hwdec=auto" reach VA-API; either may be null.
+    void initRenderContext(GetProcAddress getProcAddress, void* x11Display = nullptr, void* waylandDisplay = nullptr);
+    // Frees the render context; on the same thread, with the same context current.
+    void freeRenderContext();
+    // Teardown calls this to have the render context freed on its own thread
+    // before the handle is destroyed; without one it is freed on the calling thread.
+    void setRenderContextReleaser(std::function<void()> releaser);
+
+    // Commands (each does nothing without a handle unless said otherwise).
+    QCoro::Task<> load(const QString& path); // throws MPVError
+    QCoro::Task<> seek(double time);
+    void scrub(double time);
+    void seekRelativeFast(double offset);
+    bool takeScreenshot(const QString& path);
+    void stepForward();
+    void stepBackward();
+    void addSubtitle(const QString& path, bool select);
+    void removeSubtitle(qint64 id);
+
+    void setMPVFlag(const char* name, bool value);
+    void setMPVDouble(const char* name, double value);
+    void setMPVInt64(const char* name, qint64 value);
+    void setMPVString(const char* name, const QString& value);
+
+    QList<MediaTrack> getTrackList() const;
+    std::optional<MediaInfo> getMediaInfo() const;
+
+    // Ends the event thread, frees the render context and destroys the handle; once.
+    void shutdown();
+
+    // How long load() waits for mpv to open or reject a file.
+    static constexpr std::chrono::milliseconds kLoadTimeout{20000};
+
+Q_SIGNALS:
+    // mpv opened or gave up on the playlist entry (the outcome is kept for load()).
+    void loadSettled(qint64 entryId);
+
+private:
+    friend class MPVEventPump;
+
+    struct PropertyValue
+    {
+        QByteArray name;
+        mpv_format format = MPV_FORMAT_NONE;
+        bool hasData = false;
+        int flag = 0;
+        double number = 0;
+        int64_t integer = 0;
+        std::optional<QString> text;
+    };
+    struct LoadOutcome
+    {
+        int error = 0;
+        QString text;
+    };
+
+    void setupMPV();
+    void checkError(int status) const;
+    int command(const QStringList& args) const;
+    void commandAsync(const QStringList& args) const;
+
+    // Event effects, on the GUI thread.
+    void handleStartFile(int64_t entryId);
+    void handleFileLoaded();
+    void handleEndFile(int reason, int error, int64_t entryId);
+    void handlePropertyChange(const PropertyValue& value);
+    void refreshTracks();
+    void settleLoad(int64_t entryId, LoadOutcome outcome);
+
+    std::optional<QString> readString(const char* name) const;
+    std::optional<int64_t> readInt64(const char* name) const;
+    std::optional<double> readDouble(const char* name) const;
+    std::optional<bool> readFlag(const char* name) const;
+
+    static void wakeup(void* ctx);
+    static void renderUpdate(void* ctx);
+
+    mpv_handle* m_mpv = nullptr;
+    std::atomic<mpv_render_context*> m_renderContext{nullptr};
+    bool m_isPlaying = false;
+    double m_currentTime = 0;
+    double m_duration = 0;
+    double m_audioDelay = 0;
+    float m_volume = 1.0f;
+    float m_rate = 1.0f;
+    bool m_isMuted = false;
+    bool m_isShuttingDown = false;
+
+    std::mutex m_renderUpdateMutex;
+    std::shared_ptr<std::function<void()>> m_onRenderUpdate;
+    std::function<void()> m_renderContextReleaser;
+
+    QThread m_eventThread;
+    MPVEventPump* m_pump = nullptr; // lives on m_eventThread, deleted when it finishes
+
+    int64_t m_startedEntry = -1; // playlist entry of the last START_FILE
+    int64_t m_loadedEntry = -1;  // playlist entry of the last FILE_LOADED
+    std::map<int64_t, LoadOutcome> m_settledLoads;
+};
+
+// Drains libmpv's event queue on the "mpv events" thread and posts each
+// effect to the decoder on the GUI thread.
+class MPVEventPump : public QObject
+{
+    Q_OBJECT
+public:
+    MPVEventPump(mpv_handle* mpv, MPVDecoder* decoder) : m_mpv(mpv), m_decoder(decoder) {}
+
+    void requestDrain();
+    void readEvents();
+
+private:
+    void handleEvent(const mpv_event& event);
+    void post(std::function<void(MPVDecoder*)> effect);
+
+    mpv_handle* m_mpv;
+    MPVDecoder* m_decoder;
+    std::atomic<bool> m_drainQueued{false};
+};

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include "Core/Model/MediaInfo.h"
+#include "Core/Model/PlayerState.h"
+
+#include "Features/HDR/HDRManager.h"
+#include "Features/Track/TrackManager.h"
+#include "UI/Player/OSDManager.h"
+
+class MPVDecoder;
+
+// The one central object of the player: the playback state every view shows,
+// the decoder and every feature manager. GUI thread only.
+class PlaybackEngine : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(PlayerState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(QString mediaTitle READ mediaTitle NOTIFY mediaTitleChanged)
+    Q_PROPERTY(QUrl currentURL READ currentURL NOTIFY currentURLChanged)
+    Q_PROPERTY(float volume READ volume WRITE setVolume NOTIFY volumeChanged)
+    Q_PROPERTY(bool isMuted READ isMuted WRITE setMuted NOTIFY isMutedChanged)
+    Q_PROPERTY(float playbackRate READ playbackRate WRITE setPlaybackRate NOTIFY playbackRateChanged)
+    Q_PROPERTY(bool isSeeking READ isSeeking NOTIFY isSeekingChanged)
+    Q_PROPERTY(bool needsFrameRefresh READ needsFrameRefresh NOTIFY needsFrameRefreshChanged)
+    Q_PROPERTY(int videoRotation READ videoRotation NOTIFY videoRotationChanged)
+    Q_PROPERTY(bool isAtEnd READ isAtEnd NOTIFY isAtEndChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(OSDManager* osd READ osd CONSTANT)
+    Q_PROPERTY(HDRManager* hdr READ hdr CONSTANT)
+    Q_PROPERTY(TrackManager* tracks READ tracks CONSTANT)
+
+public:
+    static constexpr auto kVolumeKey = "TavrelPlayer.volume";
+    static constexpr auto kMutedKey = "TavrelPlayer.isMuted";
+    static constexpr double kMessageSeconds = 1.5;
+    static constexpr double kPlayingMessageSeconds = 0.8;
+
+    explicit PlaybackEngine(QObject* parent = nullptr);
+    ~PlaybackEngine() override;
+
+    // Observed state. Each setter stores the value and notifies only on a change.
+    PlayerState state() const { return m_state; }
+    void setState(const PlayerState& state);
+    double currentTime() const { return m_currentTime; }
+    void setCurrentTime(double t);
+    double duration() const { return m_duration; }
+    void setDuration(double d);
+    QString mediaTitle() const { return m_mediaTitle; }
+    void setMediaTitle(const QString& title);
+    const std::optional<MediaInfo>& mediaInfo() const { return m_mediaInfo; }
+    void setMediaInfo(std::optional<MediaInfo> info);
+    QUrl currentURL() const { return m_currentURL; }
+    void setCurrentURL(const QUrl& url);
+    bool isSeeking() const { return m_isSeeking; }
+    void setSeeking(bool seeking);
+    bool needsFrameRefresh() const { return m_needsFrameRefresh; }
+    void setNeedsFrameRefresh(bool v);
+    int videoRotation() const { return m_videoRotation; }
+    void setVideoRotation(int degrees);
+    const QImage& displayedImage() const { return m_displayedImage; }
+    void setDisplayedImage(const QImage& image);
+    bool isAtEnd() const { return m_isAtEnd; }
+    void setAtEnd(bool v);
+
+    // Fields with change handlers: the handler runs on every assignment.
+    float volume() const { return m_volume; }
+    void setVolume(float volume);
+    bool isMuted() const { return m_isMuted; }
+    void setMuted(bool muted);
+    float playbackRate() const { return m_playbackRate; }
+    void setPlaybackRate(float rate);
+
+    // The position as a fraction for the seek bar.
+    double progress() const;
+
+    OSDManager* osd() const { return m_osd.get(); }
+    HDRManager* hdr() const { return m_hdr.get(); }
+    TrackManager* tracks() const { return m_tracks.get(); }
+    MPVDecoder* decoder() const { return m_decoder.get(); }
+
+Q_SIGNALS:
+    void stateChanged();
+    void currentTimeChanged();
+    void durationChanged();
+    void mediaTitleChanged();
+    void mediaInfoChanged();
+    void currentURLChanged();
+    void volumeChanged();
+    void isMutedChanged();
+    void playbackRateChanged();
+    void isSeekingChanged();
+    void needsFrameRefreshChanged();
+    void videoRotationChanged();
+    void displayedImageChanged();
+    void isAtEndChanged();
+    void progressChanged();
+
+private:
+    void pushVolumeAndMuteToDecoder();
+    void setupPlaybackEndHandler();
+    void handlePlaybackEnd();
+    void startMPVTimeUpdateTimer();
+    void updateTimeFromDecoder();
+
+    PlayerState m_state = PlayerState::idle();
+    double m_currentTime = 0;
+    double m_duration = 0;
+    QString m_mediaTitle;
+    std::optional<MediaInfo> m_mediaInfo;
+    QUrl m_currentURL;
+    float m_volume = 1.0f;
+    bool m_isMuted = false;
+    float m_playbackRate = 1.0f;
+    bool m_isSeeking = false;
+    bool m_needsFrameRefresh = false;
+    int m_videoRotation = 0;
+    QImage m_displayedImage;
+
+    std::unique_ptr<OSDManager> m_osd;
+    std::unique_ptr<HDRManager> m_hdr;
+    std::unique_ptr<TrackManager> m_tracks;
+    std::unique_ptr<MPVDecoder> m_decoder;
+
+    QTimer m_mpvTimeUpdateTimer;
+    bool m_isAtEnd = false;
+    bool m_wasPlayingBeforeScrub = false;
+};

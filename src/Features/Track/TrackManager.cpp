@@ -1,0 +1,85 @@
+#include "Features/Track/TrackManager.h"
+
+#include <QVariantMap>
+
+namespace {
+
+QVariantList rows(const QList<MediaTrack>& tracks)
+{
+    QVariantList out;
+    for (const MediaTrack& t : tracks) {
+        out << QVariantMap{{QStringLiteral("id"), t.id},
+                           {QStringLiteral("label"), t.displayLabel()},
+                           {QStringLiteral("isDefault"), t.isDefault},
+                           {QStringLiteral("isExternal"), t.isExternal}};
+    }
+    return out;
+}
+
+} // namespace
+
+TrackManager::TrackManager(QObject* parent) : QObject(parent) {}
+
+void TrackManager::setAudioTracks(const QList<MediaTrack>& tracks)
+{
+    const bool changed = m_audioTracks != tracks;
+    m_audioTracks = tracks;
+    if (changed)
+        Q_EMIT audioTracksChanged();
+}
+
+void TrackManager::setSubtitleTracks(const QList<MediaTrack>& tracks)
+{
+    const bool changed = m_subtitleTracks != tracks;
+    m_subtitleTracks = tracks;
+    if (changed)
+        Q_EMIT subtitleTracksChanged();
+}
+
+void TrackManager::setCurrentAudioID(qint64 id)
+{
+    const bool changed = m_currentAudioID != id;
+    m_currentAudioID = id;
+    if (changed)
+        Q_EMIT currentAudioIDChanged();
+}
+
+void TrackManager::setCurrentSubtitleID(qint64 id)
+{
+    const bool changed = m_currentSubtitleID != id;
+    m_currentSubtitleID = id;
+    if (changed)
+        Q_EMIT currentSubtitleIDChanged();
+}
+
+void TrackManager::updateTracks(const QList<MediaTrack>& tracks)
+{
+    QList<MediaTrack> audio;
+    QList<MediaTrack> subs;
+    for (const MediaTrack& t : tracks) {
+        if (t.type == MediaTrack::TrackType::Audio)
+            audio << t;
+        else if (t.type == MediaTrack::TrackType::Sub)
+            subs << t;
+    }
+    setAudioTracks(audio);
+    setSubtitleTracks(subs);
+}
+
+void TrackManager::reset()
+{
+    setAudioTracks({});
+    setSubtitleTracks({});
+    setCurrentAudioID(0);
+    setCurrentSubtitleID(0);
+}
+
+QVariantList TrackManager::audioTrackRows() const
+{
+    return rows(m_audioTracks);
+}
+
+QVariantList TrackManager::subtitleTrackRows() const
+{
+    return rows(m_subtitleTracks);
+}

@@ -1,0 +1,85 @@
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+
+#include "Platform/Log.h"
+
+namespace testsupport {
+
+namespace {
+std::mutex g_mutex;
+std::vector<std::string> g_lines;
+} // namespace
+
+QString fixture(const QString& name)
+{
+    return QDir(QStringLiteral(TAVREL_FIXTURES_DIR)).absoluteFilePath(name);
+}
+
+QString scratchDir(const QString& name)
+{
+    const QString root = qEnvironmentVariable("TAVREL_TEST_ROOT", QDir::tempPath());
+    QDir dir(root);
+    dir.mkpath(name);
+    return dir.absoluteFilePath(name);
+}
+
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+LogCapture::LogCapture()
+{
+    clear();
+    Log::setSink([](const std::string& line) {
+        std::lock_guard lock(g_mutex);
+        g_lines.push_back(line);
+    });
+}
+
+LogCapture::~LogCapture()
+{
+    Log::setSink(nullptr);
+}
+
+std::vector<std::string> LogCapture::lines() const
+{
+    std::lock_guard lock(g_mutex);
+    return g_lines;
+}
+
+bool LogCapture::contains(const std::string& line) const
+{
+    const auto all = lines();
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+void LogCapture::clear()
+{
+    std::lock_guard lock(g_mutex);
+    g_lines.clear();
+}
+
+void initTestProcess()
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+} // namespace testsupport
