@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <exception>
+
+#include <QEventLoop>
 #include <QString>
 #include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 namespace testsupport {
 
@@ -28,6 +33,33 @@ public:
     bool contains(const std::string& line) const;
     void clear();
 };
+
+// Runs a task to its end in a nested event loop and rethrows what it threw
+// (QCoro::waitFor would wait forever on a task that throws).
+namespace detail {
+inline QCoro::Task<> runCatching(QCoro::Task<> task, std::exception_ptr& error, bool& done, QEventLoop& loop)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+} // namespace detail
+
+inline void waitFor(QCoro::Task<> task)
+{
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::runCatching(std::move(task), error, done, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+}
 
 // Call first in main(): C numeric locale (libmpv needs it), line-buffered stdout.
 void initTestProcess();

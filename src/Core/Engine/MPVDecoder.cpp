@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMetaObject>
 
 #include <qcoro/qcorosignal.h>
@@ -25,11 +26,11 @@ constexpr const char* kTag = "MPVDecoder";
 class ArgVector
 {
 public:
-    explicit ArgVector(const QStringList& args)
+    explicit ArgVector(const QByteArrayList& args)
     {
         m_storage.reserve(static_cast<size_t>(args.size()));
-        for (const QString& a : args)
-            m_storage.push_back(a.toUtf8());
+        for (const QByteArray& a : args)
+            m_storage.push_back(a);
         for (QByteArray& s : m_storage)
             m_pointers.push_back(s.constData());
         m_pointers.push_back(nullptr);
@@ -87,9 +88,21 @@ constexpr ObservedProperty kObserved[] = {
     {kSid, MPV_FORMAT_INT64},
 };
 
-QString seekNumber(double seconds)
+QByteArray seekNumber(double seconds)
 {
-    return qcformat("%.3f", seconds);
+    return QByteArray::fromStdString(cformat("%.3f", seconds));
+}
+
+// File names are bytes on Linux: pass them to mpv exactly as the file system has them.
+QByteArray pathArgument(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+MPVDecoder::OptionList& optionOverrides()
+{
+    static MPVDecoder::OptionList list;
+    return list;
 }
 
 } // namespace
@@ -98,6 +111,11 @@ MPVDecoder::MPVDecoder(QObject* parent) : QObject(parent)
 {
     m_eventThread.setObjectName(QStringLiteral("mpv events"));
     setupMPV();
+}
+
+void MPVDecoder::setOptionOverrides(const OptionList& options)
+{
+    optionOverrides() = options;
 }
 
 MPVDecoder::~MPVDecoder()
@@ -116,6 +134,8 @@ void MPVDecoder::setupMPV()
 
     for (const OptionValue& option : kOptions)
         checkError(mpv_set_option_string(handle, option.name, option.value));
+    for (const auto& [name, value] : optionOverrides())
+        checkError(mpv_set_option_string(handle, name.constData(), value.constData()));
     checkError(mpv_initialize(handle));
 
     for (const ObservedProperty& p : kObserved)
@@ -282,13 +302,13 @@ void MPVDecoder::setMPVString(const char* name, const QString& value)
 
 // --- commands ---
 
-int MPVDecoder::command(const QStringList& args) const
+int MPVDecoder::command(const QByteArrayList& args) const
 {
     ArgVector argv(args);
     return mpv_command(m_mpv, argv.data());
 }
 
-void MPVDecoder::commandAsync(const QStringList& args) const
+void MPVDecoder::commandAsync(const QByteArrayList& args) const
 {
     ArgVector argv(args);
     mpv_command_async(m_mpv, 0, argv.data());
@@ -304,12 +324,16 @@ QCoro::Task<> MPVDecoder::load(const QString& path)
     m_duration = 0;
     m_currentTime = 0;
     m_settledLoads.erase(-1);
-    const int status = command({QLatin1String(kCmdLoadfile), path});
+    const int status = command({kCmdLoadfile, pathArgument(path)});
     if (status < 0)
         throw MPVError::commandFailed(QString::fromUtf8(mpv_error_string(status)));
 
     // "loadfile" replaces the playlist with one entry; its id names this load.
+    // An entry replaced before mpv started it reports nothing: settle it here.
     const int64_t entry = readInt64(kPlaylistFirstId).value_or(-1);
+    if (m_pendingEntry && *m_pendingEntry != entry)
+        settleLoad(*m_pendingEntry, {MPV_ERROR_LOADING_FAILED, QStringLiteral("loading was interrupted")});
+    m_pendingEntry = entry;
     QPointer<MPVDecoder> self(this);
     const auto deadline = std::chrono::steady_clock::now() + kLoadTimeout;
     while (true) {
@@ -317,13 +341,18 @@ QCoro::Task<> MPVDecoder::load(const QString& path)
         if (found != m_settledLoads.end()) {
             const LoadOutcome outcome = found->second;
             m_settledLoads.erase(found);
+            if (m_pendingEntry == entry)
+                m_pendingEntry.reset();
             if (outcome.error < 0)
                 throw MPVError::commandFailed(outcome.text);
             break;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0) {
+            if (m_pendingEntry == entry)
+                m_pendingEntry.reset();
             throw MPVError::commandFailed(QStringLiteral("timed out waiting for the file to open"));
+        }
         const auto settled = co_await qCoro(this, &MPVDecoder::loadSettled, left);
         if (!self)
             co_return;
@@ -348,7 +377,7 @@ QCoro::Task<> MPVDecoder::seek(double time)
 {
     if (!m_mpv)
         co_return;
-    command({QLatin1String(kCmdSeek), seekNumber(time), QLatin1String(kArgAbsolute), QLatin1String(kArgExact)});
+    command({kCmdSeek, seekNumber(time), kArgAbsolute, kArgExact});
     m_currentTime = time;
     co_return;
 }
@@ -357,7 +386,7 @@ void MPVDecoder::scrub(double time)
 {
     if (!m_mpv)
         return;
-    commandAsync({QLatin1String(kCmdSeek), seekNumber(time), QLatin1String(kArgAbsolute), QLatin1String(kArgExact)});
+    commandAsync({kCmdSeek, seekNumber(time), kArgAbsolute, kArgExact});
     m_currentTime = time;
 }
 
@@ -365,7 +394,7 @@ void MPVDecoder::seekRelativeFast(double offset)
 {
     if (!m_mpv)
         return;
-    commandAsync({QLatin1String(kCmdSeek), seekNumber(offset), QLatin1String(kArgRelative), QLatin1String(kArgKeyframes)});
+    commandAsync({kCmdSeek, seekNumber(offset), kArgRelative, kArgKeyframes});
     const double sum = m_currentTime + offset;
     double estimate = (sum < m_duration) ? sum : (sum > m_duration ? m_duration : sum);
     if (!(estimate >= 0))
@@ -377,35 +406,35 @@ bool MPVDecoder::takeScreenshot(const QString& path)
 {
     if (!m_mpv)
         return false;
-    return command({QLatin1String(kCmdScreenshotToFile), path, QLatin1String(kArgVideo)}) >= 0;
+    return command({kCmdScreenshotToFile, pathArgument(path), kArgVideo}) >= 0;
 }
 
 void MPVDecoder::stepForward()
 {
     if (m_mpv)
-        command({QLatin1String(kCmdFrameStep)});
+        command({kCmdFrameStep});
 }
 
 void MPVDecoder::stepBackward()
 {
     if (m_mpv)
-        command({QLatin1String(kCmdFrameBackStep)});
+        command({kCmdFrameBackStep});
 }
 
 void MPVDecoder::addSubtitle(const QString& path, bool select)
 {
     if (!m_mpv)
         return;
-    QStringList args{QLatin1String(kCmdSubAdd), path};
+    QByteArrayList args{kCmdSubAdd, pathArgument(path)};
     if (select)
-        args << QLatin1String(kArgSelect);
+        args << kArgSelect;
     commandAsync(args);
 }
 
 void MPVDecoder::removeSubtitle(qint64 id)
 {
     if (m_mpv)
-        commandAsync({QLatin1String(kCmdSubRemove), QString::number(id)});
+        commandAsync({kCmdSubRemove, QByteArray::number(id)});
 }
 
 // --- reads ---

@@ -37,6 +37,11 @@ public:
     using GetProcAddress = void* (*)(void* ctx, const char* name);
 
     explicit MPVDecoder(QObject* parent = nullptr);
+
+    // Options set after the designed ones by every decoder created from now on.
+    // Headless tests use it for "vo=null", "ao=null".
+    using OptionList = QList<QPair<QByteArray, QByteArray>>;
+    static void setOptionOverrides(const OptionList& options);
     ~MPVDecoder() override;
 
     mpv_handle* mpv() const { return m_mpv; }
@@ -123,8 +128,8 @@ private:
 
     void setupMPV();
     void checkError(int status) const;
-    int command(const QStringList& args) const;
-    void commandAsync(const QStringList& args) const;
+    int command(const QByteArrayList& args) const;
+    void commandAsync(const QByteArrayList& args) const;
 
     // Event effects, on the GUI thread.
     void handleStartFile(int64_t entryId);
@@ -162,6 +167,7 @@ private:
 
     int64_t m_startedEntry = -1; // playlist entry of the last START_FILE
     int64_t m_loadedEntry = -1;  // playlist entry of the last FILE_LOADED
+    std::optional<int64_t> m_pendingEntry; // the entry the newest load() waits for
     std::map<int64_t, LoadOutcome> m_settledLoads;
 };
 

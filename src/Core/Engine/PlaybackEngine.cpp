@@ -14,13 +14,16 @@
 
 namespace {
 
-// Only a finite stored volume is taken, held within 0...1.
+// Only a finite stored volume is taken, held within 0...1; a stored object
+// that is not a number reads 0.
 std::optional<float> storedVolume(const UserDefaults& defaults)
 {
     if (!defaults.contains(QLatin1String(PlaybackEngine::kVolumeKey)))
         return std::nullopt;
     const float v = defaults.floatValue(QLatin1String(PlaybackEngine::kVolumeKey));
-    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return std::clamp(v, 0.0f, 1.0f);
 }
 
 } // namespace

@@ -1,0 +1,2 @@
+tavrel_add_test(NAME tst_MPVDecoder LABEL mpv SOURCES ${TEST_DIR}/tst_MPVDecoder.cpp)
+tavrel_add_test(NAME tst_PlaybackEngine LABEL mpv SOURCES ${TEST_DIR}/tst_PlaybackEngine.cpp)

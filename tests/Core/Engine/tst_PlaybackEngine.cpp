@@ -1,0 +1,190 @@
+#include <cmath>
+#include <limits>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "Core/Engine/MPVDecoder.h"
+#include "Core/Engine/MPVNames.h"
+#include "Core/Engine/PlaybackEngine.h"
+#include "Platform/UserDefaults.h"
+#include "support/HeadlessMPV.h"
+#include "support/TestSupport.h"
+
+using testsupport::fixture;
+using testsupport::waitUntil;
+
+namespace {
+
+double mpvDouble(PlaybackEngine& e, const char* name)
+{
+    double v = -1;
+    mpv_get_property(e.decoder()->mpv(), name, MPV_FORMAT_DOUBLE, &v);
+    return v;
+}
+
+bool mpvFlag(PlaybackEngine& e, const char* name)
+{
+    int v = -1;
+    mpv_get_property(e.decoder()->mpv(), name, MPV_FORMAT_FLAG, &v);
+    return v == 1;
+}
+
+
+void clearDefaults()
+{
+    UserDefaults::standard().remove(QLatin1String(PlaybackEngine::kVolumeKey));
+    UserDefaults::standard().remove(QLatin1String(PlaybackEngine::kMutedKey));
+}
+
+} // namespace
+
+class TestPlaybackEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { testsupport::useHeadlessRealtimeMPV(); }
+    void init() { clearDefaults(); }
+
+    void firstLaunchKeepsVolumeAndStoresMuteOff()
+    {
+        PlaybackEngine engine;
+        QCOMPARE(engine.volume(), 1.0f);
+        QVERIFY(!engine.isMuted());
+        QVERIFY(!UserDefaults::standard().contains(QLatin1String(PlaybackEngine::kVolumeKey)));
+        QVERIFY(UserDefaults::standard().contains(QLatin1String(PlaybackEngine::kMutedKey)));
+        QVERIFY(!UserDefaults::standard().boolValue(QLatin1String(PlaybackEngine::kMutedKey)));
+        QCOMPARE(engine.osd()->currentMessage(), std::optional(OSDMessage::muted(false)));
+        QVERIFY(!mpvFlag(engine, mpvnames::kMute));
+        QCOMPARE(mpvDouble(engine, mpvnames::kVolume), 100.0);
+    }
+
+    void storedVolumeAndMuteAreRestoredInOrder()
+    {
+        UserDefaults::standard().setFloat(QLatin1String(PlaybackEngine::kVolumeKey), 0.4f);
+        UserDefaults::standard().setBool(QLatin1String(PlaybackEngine::kMutedKey), true);
+
+        PlaybackEngine engine;
+        QCOMPARE(engine.volume(), 0.4f);
+        QVERIFY(engine.isMuted());
+        QCOMPARE(mpvDouble(engine, mpvnames::kVolume), static_cast<double>(0.4f * 100.0f));
+        QVERIFY(mpvFlag(engine, mpvnames::kMute));
+        // The mute message replaced the volume message.
+        QCOMPARE(engine.osd()->currentMessage(), std::optional(OSDMessage::muted(true)));
+        QCOMPARE(UserDefaults::standard().floatValue(QLatin1String(PlaybackEngine::kVolumeKey)), 0.4f);
+    }
+
+    void storedVolumeIsTakenOnlyWhenFiniteAndClamped_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<float>("volume");
+        QTest::newRow("NaN is ignored") << "nan" << 1.0f;
+        QTest::newRow("infinity is ignored") << "inf" << 1.0f;
+        QTest::newRow("above one") << "3.5" << 1.0f;
+        QTest::newRow("negative") << "-0.2" << 0.0f;
+        QTest::newRow("not a number reads 0") << "loud" << 0.0f;
+        QTest::newRow("in range") << "0.25" << 0.25f;
+    }
+    void storedVolumeIsTakenOnlyWhenFiniteAndClamped()
+    {
+        QFETCH(QString, stored);
+        QFETCH(float, volume);
+        UserDefaults::standard().setValue(QLatin1String(PlaybackEngine::kVolumeKey), stored);
+        PlaybackEngine engine;
+        QCOMPARE(engine.volume(), volume);
+        const double mpvVolume = mpvDouble(engine, mpvnames::kVolume);
+        QCOMPARE(mpvVolume, static_cast<double>(volume * 100.0f));
+        // Whatever was stored, the volume message reads a sane percentage.
+        QVERIFY(OSDMessage::volume(engine.volume()).text().startsWith(QLatin1String("Volume: ")));
+    }
+
+    void assigningAnEqualValueRunsTheHandlerWithoutNotifying()
+    {
+        PlaybackEngine engine;
+        QSignalSpy volumeSpy(&engine, &PlaybackEngine::volumeChanged);
+        QSignalSpy rateSpy(&engine, &PlaybackEngine::playbackRateChanged);
+        QSignalSpy shown(engine.osd(), &OSDManager::messageShown);
+        engine.setVolume(1.0f);
+        QCOMPARE(volumeSpy.count(), 0);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(engine.osd()->currentMessage(), std::optional(OSDMessage::volume(1.0f)));
+        QVERIFY(UserDefaults::standard().contains(QLatin1String(PlaybackEngine::kVolumeKey)));
+        engine.setPlaybackRate(1.0f);
+        QCOMPARE(rateSpy.count(), 0);
+        QCOMPARE(engine.osd()->currentMessage(), std::optional(OSDMessage::playbackRate(1.0f)));
+
+        engine.setMuted(true);
+        engine.setVolume(0.6f);
+        QCOMPARE(volumeSpy.count(), 1);
+        QCOMPARE(engine.osd()->currentMessage(), std::optional(OSDMessage::volume(0.0f)));
+        QCOMPARE(mpvDouble(engine, mpvnames::kVolume), static_cast<double>(0.6f * 100.0f));
+
+        engine.setPlaybackRate(2.0f);
+        QCOMPARE(mpvDouble(engine, mpvnames::kSpeed), 2.0);
+    }
+
+    void progressEdgeCases_data()
+    {
+        QTest::addColumn<double>("currentTime");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<bool>("atEnd");
+        QTest::addColumn<double>("progress");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("no duration") << 5.0 << 0.0 << false << 0.0;
+        QTest::newRow("NaN duration") << 5.0 << nan << true << 0.0;
+        QTest::newRow("at end") << 3.0 << 10.0 << true << 1.0;
+        QTest::newRow("middle") << 2.5 << 10.0 << false << 0.25;
+        QTest::newRow("past the end") << 12.0 << 10.0 << false << 1.0;
+        QTest::newRow("no lower limit") << -1.0 << 10.0 << false << -0.1;
+    }
+    void progressEdgeCases()
+    {
+        QFETCH(double, currentTime);
+        QFETCH(double, duration);
+        QFETCH(bool, atEnd);
+        QFETCH(double, progress);
+        PlaybackEngine engine;
+        engine.setCurrentTime(currentTime);
+        engine.setDuration(duration);
+        engine.setAtEnd(atEnd);
+        QCOMPARE(engine.progress(), progress);
+    }
+
+    void tickCopiesTimeOnlyWhilePlaying()
+    {
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.decoder()->load(fixture("video.mp4")));
+        engine.decoder()->setMPVFlag(mpvnames::kPause, false);
+
+        engine.setState(PlayerState::paused());
+        QVERIFY(waitUntil([&] { return engine.decoder()->currentTime() > 0.3; }));
+        QCOMPARE(engine.currentTime(), 0.0); // paused: nothing is copied
+
+        engine.setState(PlayerState::playing());
+        QVERIFY(waitUntil([&] { return engine.currentTime() > 0.3; }));
+        QVERIFY(qAbs(engine.duration() - 10.0) < 0.1);
+
+        engine.setState(PlayerState::paused());
+        const double frozen = engine.currentTime();
+        QTest::qWait(200);
+        QCOMPARE(engine.currentTime(), frozen);
+        QVERIFY(engine.decoder()->currentTime() > frozen);
+    }
+
+    void endOfTheLastFilePausesAtTheEnd()
+    {
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.decoder()->load(fixture("video.mp4")));
+        testsupport::waitFor(engine.decoder()->seek(9.6));
+        engine.setState(PlayerState::playing());
+        engine.decoder()->setMPVFlag(mpvnames::kPause, false);
+        QVERIFY(waitUntil([&] { return engine.isAtEnd(); }, 5000));
+        QCOMPARE(engine.state(), PlayerState::paused());
+        QCOMPARE(engine.progress(), 1.0);
+    }
+};
+
+TAVREL_TEST_MAIN(TestPlaybackEngine, QCoreApplication)
+#include "tst_PlaybackEngine.moc"
