@@ -377,9 +377,31 @@ QCoro::Task<> MPVDecoder::seek(double time)
 {
     if (!m_mpv)
         co_return;
-    command({kCmdSeek, seekNumber(time), kArgAbsolute, kArgExact});
+    // Queued behind the drag's asynchronous seeks and awaited: a synchronous
+    // command would run before them, and the last of them would win.
+    const uint64_t replyId = ++m_lastReplyId;
+    ArgVector argv({kCmdSeek, seekNumber(time), kArgAbsolute, kArgExact});
+    if (mpv_command_async(m_mpv, replyId, argv.data()) >= 0) {
+        QPointer<MPVDecoder> self(this);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_repliedCommands.erase(replyId)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            co_await qCoro(this, &MPVDecoder::commandReplied, left);
+            if (!self)
+                co_return;
+        }
+    }
     m_currentTime = time;
-    co_return;
+}
+
+void MPVDecoder::handleCommandReply(uint64_t replyId)
+{
+    m_repliedCommands.insert(replyId);
+    while (m_repliedCommands.size() > 64)
+        m_repliedCommands.erase(m_repliedCommands.begin());
+    Q_EMIT commandReplied(replyId);
 }
 
 void MPVDecoder::scrub(double time)
@@ -660,6 +682,12 @@ void MPVEventPump::handleEvent(const mpv_event& event)
         post([reason, error, entry](MPVDecoder* d) { d->handleEndFile(reason, error, entry); });
         break;
     }
+    case MPV_EVENT_COMMAND_REPLY:
+        if (event.reply_userdata != 0) {
+            const uint64_t id = event.reply_userdata;
+            post([id](MPVDecoder* d) { d->handleCommandReply(id); });
+        }
+        break;
     case MPV_EVENT_FILE_LOADED:
         post([](MPVDecoder* d) { d->handleFileLoaded(); });
         break;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include <QObject>
 #include <QPointer>
@@ -106,6 +107,8 @@ public:
 Q_SIGNALS:
     // mpv opened or gave up on the playlist entry (the outcome is kept for load()).
     void loadSettled(qint64 entryId);
+    // mpv finished the asynchronous command sent with this reply id.
+    void commandReplied(quint64 replyId);
 
 private:
     friend class MPVEventPump;
@@ -133,6 +136,7 @@ private:
 
     // Event effects, on the GUI thread.
     void handleStartFile(int64_t entryId);
+    void handleCommandReply(uint64_t replyId);
     void handleFileLoaded();
     void handleEndFile(int reason, int error, int64_t entryId);
     void handlePropertyChange(const PropertyValue& value);
@@ -167,6 +171,8 @@ private:
 
     int64_t m_startedEntry = -1; // playlist entry of the last START_FILE
     int64_t m_loadedEntry = -1;  // playlist entry of the last FILE_LOADED
+    uint64_t m_lastReplyId = 0;
+    std::set<uint64_t> m_repliedCommands;
     std::optional<int64_t> m_pendingEntry; // the entry the newest load() waits for
     std::map<int64_t, LoadOutcome> m_settledLoads;
 };

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFileInfo>
 #include <QPointer>
+
+#include <qcoro/qcorotimer.h>
 
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/MPVNames.h"
@@ -211,6 +214,10 @@ void PlaybackEngine::setupPlaybackEndHandler()
 
 void PlaybackEngine::handlePlaybackEnd()
 {
+    // The end of the file being replaced can arrive while the next one loads;
+    // it must not end the new file.
+    if (m_state.kind() == PlayerState::Kind::Loading)
+        return;
     setAtEnd(true);
     setState(PlayerState::paused());
 }
@@ -239,4 +246,154 @@ void PlaybackEngine::updateTimeFromDecoder()
         return;
     setCurrentTime(m_decoder->currentTime());
     setDuration(m_decoder->duration());
+}
+
+// --- loading a file ---
+
+QCoro::Task<> PlaybackEngine::load(QUrl url)
+{
+    const quint64 generation = ++m_loadGeneration;
+    QPointer<PlaybackEngine> self(this);
+
+    setState(PlayerState::loading());
+    setCurrentURL(url);
+    setMediaTitle(QFileInfo(url.fileName()).completeBaseName());
+    setMediaInfo(std::nullopt);
+    setDisplayedImage(QImage());
+
+    m_hdr->reset();
+    m_tracks->reset();
+
+    const QString path = url.toLocalFile();
+    try {
+        co_await m_decoder->load(path);
+    } catch (const MPVError& error) {
+        if (self && isNewestLoad(generation))
+            setState(PlayerState::error(error.description()));
+        co_return;
+    }
+    if (!self || !isNewestLoad(generation))
+        co_return;
+
+    pushVolumeAndMuteToDecoder();
+    setDuration(m_decoder->duration());
+
+    if (m_decoder->audioDelay() != 0) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self || !isNewestLoad(generation))
+            co_return;
+        m_decoder->setMPVDouble(mpvnames::kAudioDelay, 0.0);
+        m_decoder->setAudioDelay(0);
+    }
+
+    std::optional<MediaInfo> info = m_decoder->getMediaInfo();
+    const QFileInfo file(path);
+    if (info && file.exists()) {
+        const QDateTime created = file.birthTime();
+        const QDateTime modified = file.lastModified();
+        info->createdAt = created.isValid() ? std::optional(created) : std::nullopt;
+        info->modifiedAt = modified.isValid() ? std::optional(modified) : std::nullopt;
+    }
+    setMediaInfo(std::move(info));
+
+    setState(PlayerState::paused());
+    play();
+}
+
+// --- transport ---
+
+void PlaybackEngine::play()
+{
+    const auto kind = m_state.kind();
+    if (kind != PlayerState::Kind::Paused && kind != PlayerState::Kind::Stopped)
+        return;
+
+    if (!m_isAtEnd) {
+        m_decoder->setMPVFlag(mpvnames::kPause, false);
+        if (m_playbackRate != 1.0f)
+            m_decoder->setRate(m_playbackRate);
+        setState(PlayerState::playing());
+    } else {
+        // The last file ended: start it again from the beginning, unpausing
+        // mpv only once the exact seek to 0 is done.
+        setAtEnd(false);
+        setCurrentTime(0);
+        m_decoder->scrub(0);
+        [](PlaybackEngine* engine) -> QCoro::Task<> {
+            QPointer<PlaybackEngine> self(engine);
+            co_await engine->m_decoder->seek(0);
+            if (!self)
+                co_return;
+            engine->m_decoder->setMPVFlag(mpvnames::kPause, false);
+            if (engine->m_playbackRate != 1.0f)
+                engine->m_decoder->setRate(engine->m_playbackRate);
+        }(this);
+        setState(PlayerState::playing());
+    }
+}
+
+void PlaybackEngine::pause()
+{
+    if (m_state.kind() != PlayerState::Kind::Playing)
+        return;
+    m_decoder->setMPVFlag(mpvnames::kPause, true);
+    setState(PlayerState::paused());
+}
+
+QCoro::Task<> PlaybackEngine::seek(double time)
+{
+    if (!m_state.isPlayingOrPaused())
+        co_return;
+    QPointer<PlaybackEngine> self(this);
+    setAtEnd(false);
+    setSeeking(true);
+    setCurrentTime(time);
+    co_await m_decoder->seek(time);
+    if (!self)
+        co_return;
+    setSeeking(false);
+    setNeedsFrameRefresh(true);
+}
+
+void PlaybackEngine::scrubBegan()
+{
+    if (!m_state.isPlayingOrPaused())
+        return;
+    m_wasPlayingBeforeScrub = m_state.kind() == PlayerState::Kind::Playing;
+    if (m_wasPlayingBeforeScrub)
+        m_decoder->setMPVFlag(mpvnames::kPause, true);
+}
+
+void PlaybackEngine::scrub(double time)
+{
+    if (!m_state.isPlayingOrPaused())
+        return;
+    setCurrentTime(time);
+    m_decoder->scrub(time);
+    setNeedsFrameRefresh(true);
+}
+
+void PlaybackEngine::scrubEnded(double time)
+{
+    if (!m_state.isPlayingOrPaused())
+        return;
+    [](PlaybackEngine* engine, double target) -> QCoro::Task<> {
+        QPointer<PlaybackEngine> self(engine);
+        co_await engine->seek(target);
+        if (!self)
+            co_return;
+        engine->resumeAfterScrub();
+    }(this, time);
+}
+
+void PlaybackEngine::resumeAfterScrub()
+{
+    // A pause pressed during the drag wins: mpv resumes only while the state
+    // still says playing.
+    if (m_wasPlayingBeforeScrub && m_state.kind() == PlayerState::Kind::Playing) {
+        m_decoder->setMPVFlag(mpvnames::kPause, false);
+        if (m_playbackRate != 1.0f)
+            m_decoder->setRate(m_playbackRate);
+    }
+    m_wasPlayingBeforeScrub = false;
 }

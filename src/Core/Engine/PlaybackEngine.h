@@ -85,6 +85,18 @@ public:
     // The position as a fraction for the seek bar.
     double progress() const;
 
+    // Opens one media file; every outcome is reported through `state`. A newer
+    // load supersedes an older one still waiting: the older one stops there.
+    QCoro::Task<> load(QUrl url);
+
+    // Transport. Each acts only in the states it is meant for.
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void pause();
+    QCoro::Task<> seek(double time);
+    Q_INVOKABLE void scrubBegan();
+    Q_INVOKABLE void scrub(double time);
+    Q_INVOKABLE void scrubEnded(double time);
+
     OSDManager* osd() const { return m_osd.get(); }
     HDRManager* hdr() const { return m_hdr.get(); }
     TrackManager* tracks() const { return m_tracks.get(); }
@@ -108,6 +120,9 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
+    void loadImage(const QUrl& url);
+    bool isNewestLoad(quint64 generation) const { return generation == m_loadGeneration; }
+    void resumeAfterScrub();
     void pushVolumeAndMuteToDecoder();
     void setupPlaybackEndHandler();
     void handlePlaybackEnd();
@@ -136,4 +151,5 @@ private:
     QTimer m_mpvTimeUpdateTimer;
     bool m_isAtEnd = false;
     bool m_wasPlayingBeforeScrub = false;
+    quint64 m_loadGeneration = 0;
 };

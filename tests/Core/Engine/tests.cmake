@@ -1,2 +1,3 @@
 tavrel_add_test(NAME tst_MPVDecoder LABEL mpv SOURCES ${TEST_DIR}/tst_MPVDecoder.cpp)
 tavrel_add_test(NAME tst_PlaybackEngine LABEL mpv SOURCES ${TEST_DIR}/tst_PlaybackEngine.cpp)
+tavrel_add_test(NAME tst_EngineTransport LABEL mpv SOURCES ${TEST_DIR}/tst_EngineTransport.cpp)
