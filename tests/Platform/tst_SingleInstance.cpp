@@ -1,0 +1,90 @@
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QtConcurrent>
+#include <QtTest>
+
+#include "Platform/SingleInstance.h"
+#include "support/TestSupport.h"
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void argumentsBecomeLocalFileURLs()
+    {
+        const QList<QUrl> urls = SingleInstance::urlsFromArguments(
+            {"clip.mp4", "../up/other file.mkv", "/abs/a'b\nc.mp4", "-leading-dash.mp4",
+             "file:///media/x%20y.mkv", "http://example.invalid/v.mp4", "", "dir/"},
+            "/home/u/videos");
+        const QList<QUrl> expected{
+            QUrl::fromLocalFile("/home/u/videos/clip.mp4"),
+            QUrl::fromLocalFile("/home/u/up/other file.mkv"),
+            QUrl::fromLocalFile("/abs/a'b\nc.mp4"),
+            QUrl::fromLocalFile("/home/u/videos/-leading-dash.mp4"),
+            QUrl::fromLocalFile("/media/x y.mkv"),
+            QUrl::fromLocalFile("/home/u/videos/dir"),
+        };
+        QCOMPARE(urls, expected);
+    }
+
+    void aSecondStartHandsItsFilesToTheRunningOne()
+    {
+        SingleInstance primary;
+        QVERIFY(primary.listen());
+        QSignalSpy requests(&primary, &SingleInstance::openRequested);
+
+        SingleInstance second;
+        QVERIFY(!second.listen());
+
+        const QList<QUrl> urls{QUrl::fromLocalFile("/v/one\nline.mkv"), QUrl::fromLocalFile("/v/two.mp4")};
+        auto forwarded = QtConcurrent::run([urls] { return SingleInstance::forwardToRunningInstance(urls); });
+        QVERIFY(testsupport::waitUntil([&] { return forwarded.isFinished(); }, 5000));
+        QVERIFY(forwarded.result());
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests.at(0).at(0).value<QList<QUrl>>(), urls);
+    }
+
+    void aLeftoverSocketOfADeadPlayerIsReplaced()
+    {
+        QFile stale(SingleInstance::socketPath());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        SingleInstance primary;
+        QVERIFY(primary.listen());
+        auto forwarded = QtConcurrent::run([] { return SingleInstance::forwardToRunningInstance({}); });
+        QVERIFY(testsupport::waitUntil([&] { return forwarded.isFinished(); }, 5000));
+        QVERIFY(forwarded.result());
+    }
+
+    void malformedRequestsAreDropped()
+    {
+        SingleInstance primary;
+        QVERIFY(primary.listen());
+        QSignalSpy requests(&primary, &SingleInstance::openRequested);
+        for (const QByteArray& junk : {QByteArray("\0\0\0\x08garbage!", 12), QByteArray("\xff\xff\xff\xff", 4)}) {
+            QLocalSocket socket;
+            socket.connectToServer(SingleInstance::socketPath());
+            QVERIFY(socket.waitForConnected(1000));
+            socket.write(junk);
+            socket.flush();
+            QTest::qWait(100);
+        }
+        QCOMPARE(requests.count(), 0);
+        // The player still takes a well-formed request afterwards.
+        auto forwarded = QtConcurrent::run([] { return SingleInstance::forwardToRunningInstance({QUrl::fromLocalFile("/x.mp4")}); });
+        QVERIFY(testsupport::waitUntil([&] { return forwarded.isFinished(); }, 5000));
+        QVERIFY(forwarded.result());
+        QCOMPARE(requests.count(), 1);
+    }
+
+    void noRunningPlayerMeansNoForwarding()
+    {
+        QVERIFY(!SingleInstance::forwardToRunningInstance({QUrl::fromLocalFile("/x.mp4")}, 200));
+    }
+};
+
+TAVREL_TEST_MAIN(TestSingleInstance, QCoreApplication)
+#include "tst_SingleInstance.moc"
