@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Platform/Log.h"
 #include "Platform/NativePath.h"
 
 namespace ImageLoader {
@@ -100,10 +99,7 @@ QImage loadPath(const QByteArray& nativePath)
 
     QImageReader reader(&file);
     reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        Log::line("ImageLoader", ("cannot decode image: " + reader.errorString()).toStdString());
-    return image;
+    return reader.read();
 }
 
 QImage load(const QUrl& url)
