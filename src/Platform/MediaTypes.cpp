@@ -70,4 +70,14 @@ bool conformsToImage(const QString& fileName)
     return extensionConformsToImage(extensionOf(fileName));
 }
 
+bool conformsToMovie(const QUrl& url)
+{
+    return conformsToMovie(NativePath::lastPathComponent(url));
+}
+
+bool conformsToImage(const QUrl& url)
+{
+    return conformsToImage(NativePath::lastPathComponent(url));
+}
+
 } // namespace MediaTypes

@@ -99,6 +99,9 @@ private Q_SLOTS:
         QFETCH(bool, image);
         QCOMPARE(MediaTypes::conformsToMovie(name), movie);
         QCOMPARE(MediaTypes::conformsToImage(name), image);
+        const QUrl url = QUrl::fromLocalFile(name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/m/") + name);
+        QCOMPARE(MediaTypes::conformsToMovie(url), movie);
+        QCOMPARE(MediaTypes::conformsToImage(url), image);
     }
 
     void typeNames()
