@@ -1,1 +1,7 @@
 tavrel_add_test(NAME tst_SingleInstance LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_SingleInstance.cpp)
+tavrel_add_test(NAME tst_FileNameOrder_C LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_FileNameOrder.cpp
+  ENV TAVREL_TEST_LANG=C)
+tavrel_add_test(NAME tst_FileNameOrder_en_US LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_FileNameOrder.cpp
+  ENV TAVREL_TEST_LANG=en_US.UTF-8)
+tavrel_add_test(NAME tst_ImageLoader LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_ImageLoader.cpp)
+tavrel_add_test(NAME tst_NativePath LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_NativePath.cpp)
