@@ -314,7 +314,7 @@ void MPVDecoder::commandAsync(const QByteArrayList& args) const
     mpv_command_async(m_mpv, 0, argv.data());
 }
 
-QCoro::Task<> MPVDecoder::load(const QString& path)
+QCoro::Task<> MPVDecoder::load(QByteArray nativePath)
 {
     if (!m_mpv)
         throw MPVError::notInitialized();
@@ -324,7 +324,7 @@ QCoro::Task<> MPVDecoder::load(const QString& path)
     m_duration = 0;
     m_currentTime = 0;
     m_settledLoads.erase(-1);
-    const int status = command({kCmdLoadfile, pathArgument(path)});
+    const int status = command({kCmdLoadfile, nativePath});
     if (status < 0)
         throw MPVError::commandFailed(QString::fromUtf8(mpv_error_string(status)));
 
@@ -532,14 +532,17 @@ std::optional<MediaInfo> MPVDecoder::getMediaInfo() const
     info.fileSize = readInt64(kFileSize);
     info.container = readString(kFileFormat);
     info.videoCodec = readString(kVideoCodec);
-    info.width = readInt64(kWidth);
-    info.height = readInt64(kHeight);
+    // Right after loading, the decoded stream's parameters may not be known
+    // yet; the demuxer's values of the selected tracks stand in for them.
+    auto either = [](std::optional<int64_t> a, std::optional<int64_t> b) { return a ? a : b; };
+    info.width = either(readInt64(kWidth), readInt64(kCurrentVideoDemuxWidth));
+    info.height = either(readInt64(kHeight), readInt64(kCurrentVideoDemuxHeight));
     info.fps = readDouble(kContainerFps);
     info.videoBitrate = readInt64(kVideoBitrate);
     info.pixelFormat = readString(kVideoParamsPixelformat);
     info.audioCodec = readString(kAudioCodec);
-    info.audioChannels = readInt64(kAudioParamsChannelCount);
-    info.audioSampleRate = readInt64(kAudioParamsSamplerate);
+    info.audioChannels = either(readInt64(kAudioParamsChannelCount), readInt64(kCurrentAudioDemuxChannelCount));
+    info.audioSampleRate = either(readInt64(kAudioParamsSamplerate), readInt64(kCurrentAudioDemuxSamplerate));
     info.audioBitrate = readInt64(kAudioBitrate);
     return info;
 }

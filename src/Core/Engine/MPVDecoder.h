@@ -80,7 +80,8 @@ public:
     void setRenderContextReleaser(std::function<void()> releaser);
 
     // Commands (each does nothing without a handle unless said otherwise).
-    QCoro::Task<> load(const QString& path); // throws MPVError
+    // The path as the file system's bytes. Throws MPVError.
+    QCoro::Task<> load(QByteArray nativePath);
     QCoro::Task<> seek(double time);
     void scrub(double time);
     void seekRelativeFast(double offset);

@@ -57,6 +57,10 @@ inline constexpr const char* kAudioCodec = "audio-codec";
 inline constexpr const char* kAudioParamsChannelCount = "audio-params/channel-count";
 inline constexpr const char* kAudioParamsSamplerate = "audio-params/samplerate";
 inline constexpr const char* kAudioBitrate = "audio-bitrate";
+inline constexpr const char* kCurrentVideoDemuxWidth = "current-tracks/video/demux-w";
+inline constexpr const char* kCurrentVideoDemuxHeight = "current-tracks/video/demux-h";
+inline constexpr const char* kCurrentAudioDemuxSamplerate = "current-tracks/audio/demux-samplerate";
+inline constexpr const char* kCurrentAudioDemuxChannelCount = "current-tracks/audio/demux-channel-count";
 inline constexpr const char* kPlaylistFirstId = "playlist/0/id";
 
 // Commands

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -12,6 +13,10 @@
 #include "Core/Engine/MPVNames.h"
 #include "Features/HDR/HDRManager.h"
 #include "Features/Track/TrackManager.h"
+#include "Platform/FileDates.h"
+#include "Platform/ImageLoader.h"
+#include "Platform/MediaTypes.h"
+#include "Platform/NativePath.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Player/OSDManager.h"
 
@@ -35,6 +40,7 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
 {
     // The managers, in the order they depend on each other.
     m_osd = std::make_unique<OSDManager>();
+    m_playlist = std::make_unique<PlaylistManager>();
     m_hdr = std::make_unique<HDRManager>();
     m_tracks = std::make_unique<TrackManager>();
 
@@ -52,6 +58,9 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
 
     setupPlaybackEndHandler();
     startMPVTimeUpdateTimer();
+
+    // A click on a playlist entry loads it.
+    connect(m_playlist.get(), &PlaylistManager::loadRequested, this, [this](const QUrl& url) { load(url); });
 }
 
 PlaybackEngine::~PlaybackEngine()
@@ -218,6 +227,10 @@ void PlaybackEngine::handlePlaybackEnd()
     // it must not end the new file.
     if (m_state.kind() == PlayerState::Kind::Loading)
         return;
+    if (m_playlist->hasNext()) {
+        playNext();
+        return;
+    }
     setAtEnd(true);
     setState(PlayerState::paused());
 }
@@ -246,6 +259,7 @@ void PlaybackEngine::updateTimeFromDecoder()
         return;
     setCurrentTime(m_decoder->currentTime());
     setDuration(m_decoder->duration());
+    m_playlist->updateCurrentDuration(m_duration);
 }
 
 // --- loading a file ---
@@ -257,14 +271,19 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
 
     setState(PlayerState::loading());
     setCurrentURL(url);
-    setMediaTitle(QFileInfo(url.fileName()).completeBaseName());
+    setMediaTitle(NativePath::deletingPathExtension(NativePath::lastPathComponent(url)));
     setMediaInfo(std::nullopt);
     setDisplayedImage(QImage());
+
+    if (MediaTypes::conformsToImage(url)) {
+        loadImage(url);
+        co_return;
+    }
 
     m_hdr->reset();
     m_tracks->reset();
 
-    const QString path = url.toLocalFile();
+    const QByteArray path = NativePath::fromUrl(url);
     try {
         co_await m_decoder->load(path);
     } catch (const MPVError& error) {
@@ -277,6 +296,7 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
 
     pushVolumeAndMuteToDecoder();
     setDuration(m_decoder->duration());
+    m_playlist->updateCurrentDuration(m_duration);
 
     if (m_decoder->audioDelay() != 0) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -287,17 +307,39 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     }
 
     std::optional<MediaInfo> info = m_decoder->getMediaInfo();
-    const QFileInfo file(path);
-    if (info && file.exists()) {
-        const QDateTime created = file.birthTime();
-        const QDateTime modified = file.lastModified();
-        info->createdAt = created.isValid() ? std::optional(created) : std::nullopt;
-        info->modifiedAt = modified.isValid() ? std::optional(modified) : std::nullopt;
+    if (const auto dates = fileDates(path); info && dates) {
+        info->createdAt = dates->created;
+        info->modifiedAt = dates->modified;
     }
     setMediaInfo(std::move(info));
 
     setState(PlayerState::paused());
     play();
+}
+
+void PlaybackEngine::loadImage(const QUrl& url)
+{
+    const QImage image = ImageLoader::load(url);
+    if (image.isNull()) {
+        setState(PlayerState::error(QStringLiteral("Failed to load image")));
+        return;
+    }
+    setDisplayedImage(image);
+    setDuration(0);
+    setCurrentTime(0);
+    setState(PlayerState::viewingImage());
+}
+
+QCoro::Task<> PlaybackEngine::playNext()
+{
+    if (const auto url = m_playlist->next())
+        co_await load(*url);
+}
+
+QCoro::Task<> PlaybackEngine::playPrevious()
+{
+    if (const auto url = m_playlist->previous())
+        co_await load(*url);
 }
 
 // --- transport ---

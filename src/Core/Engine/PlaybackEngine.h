@@ -14,6 +14,7 @@
 #include "Core/Model/PlayerState.h"
 
 #include "Features/HDR/HDRManager.h"
+#include "Features/Playlist/PlaylistManager.h"
 #include "Features/Track/TrackManager.h"
 #include "UI/Player/OSDManager.h"
 
@@ -38,6 +39,7 @@ class PlaybackEngine : public QObject
     Q_PROPERTY(bool isAtEnd READ isAtEnd NOTIFY isAtEndChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(OSDManager* osd READ osd CONSTANT)
+    Q_PROPERTY(PlaylistManager* playlist READ playlist CONSTANT)
     Q_PROPERTY(HDRManager* hdr READ hdr CONSTANT)
     Q_PROPERTY(TrackManager* tracks READ tracks CONSTANT)
 
@@ -97,7 +99,12 @@ public:
     Q_INVOKABLE void scrub(double time);
     Q_INVOKABLE void scrubEnded(double time);
 
+    // The next and previous playlist entries; nothing when there is none.
+    QCoro::Task<> playNext();
+    QCoro::Task<> playPrevious();
+
     OSDManager* osd() const { return m_osd.get(); }
+    PlaylistManager* playlist() const { return m_playlist.get(); }
     HDRManager* hdr() const { return m_hdr.get(); }
     TrackManager* tracks() const { return m_tracks.get(); }
     MPVDecoder* decoder() const { return m_decoder.get(); }
@@ -144,6 +151,7 @@ private:
     QImage m_displayedImage;
 
     std::unique_ptr<OSDManager> m_osd;
+    std::unique_ptr<PlaylistManager> m_playlist;
     std::unique_ptr<HDRManager> m_hdr;
     std::unique_ptr<TrackManager> m_tracks;
     std::unique_ptr<MPVDecoder> m_decoder;

@@ -19,7 +19,14 @@ using testsupport::waitUntil;
 namespace {
 
 // Loads and reports the error text, or an empty string on success.
+QString loadError(MPVDecoder& decoder, const QByteArray& path);
+
 QString loadError(MPVDecoder& decoder, const QString& path)
+{
+    return loadError(decoder, QFile::encodeName(path));
+}
+
+QString loadError(MPVDecoder& decoder, const QByteArray& path)
 {
     try {
         testsupport::waitFor(decoder.load(path));
@@ -194,27 +201,25 @@ private Q_SLOTS:
         const QByteArray dir = QFile::encodeName(testsupport::scratchDir("odd"));
         const QByteArray target = dir + '/' + name;
         QVERIFY(::symlink(QFile::encodeName(fixture("video.mp4")).constData(), target.constData()) == 0 || errno == EEXIST);
-        const QString path = QFile::decodeName(target);
         MPVDecoder decoder;
-        QCOMPARE(loadError(decoder, path), QString());
+        QCOMPARE(loadError(decoder, target), QString());
         QVERIFY(qAbs(decoder.duration() - 10.0) < 0.1);
     }
 
-    void nonUtf8NameFailsWithAClearError()
+    void nonUtf8NameLoadsByItsBytes()
     {
-        // Qt decodes file names as UTF-8 and replaces bytes that are not, so
-        // such a name cannot be reached through a QString: a clean error, no hang.
         const QByteArray target = QFile::encodeName(testsupport::scratchDir("odd8")) + "/caf\xe9 \xff.mp4";
         QVERIFY(::symlink(QFile::encodeName(fixture("video.mp4")).constData(), target.constData()) == 0);
         MPVDecoder decoder;
-        QCOMPARE(loadError(decoder, QFile::decodeName(target)), QStringLiteral("mpv command failed: loading failed"));
+        QCOMPARE(loadError(decoder, target), QString());
+        QVERIFY(qAbs(decoder.duration() - 10.0) < 0.1);
     }
 
     void newerLoadSupersedesAnOlderOne()
     {
         MPVDecoder decoder;
-        auto first = decoder.load(fixture("video.mp4"));
-        auto second = decoder.load(fixture("multitrack.mkv"));
+        auto first = decoder.load(QFile::encodeName(fixture("video.mp4")));
+        auto second = decoder.load(QFile::encodeName(fixture("multitrack.mkv")));
         bool firstFailed = false;
         try {
             testsupport::waitFor(std::move(first));

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -155,7 +156,7 @@ private Q_SLOTS:
     void tickCopiesTimeOnlyWhilePlaying()
     {
         PlaybackEngine engine;
-        testsupport::waitFor(engine.decoder()->load(fixture("video.mp4")));
+        testsupport::waitFor(engine.decoder()->load(QFile::encodeName(fixture("video.mp4"))));
         engine.decoder()->setMPVFlag(mpvnames::kPause, false);
 
         engine.setState(PlayerState::paused());
@@ -176,7 +177,7 @@ private Q_SLOTS:
     void endOfTheLastFilePausesAtTheEnd()
     {
         PlaybackEngine engine;
-        testsupport::waitFor(engine.decoder()->load(fixture("video.mp4")));
+        testsupport::waitFor(engine.decoder()->load(QFile::encodeName(fixture("video.mp4"))));
         testsupport::waitFor(engine.decoder()->seek(9.6));
         engine.setState(PlayerState::playing());
         engine.decoder()->setMPVFlag(mpvnames::kPause, false);

@@ -1,0 +1,104 @@
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "Core/Engine/MPVDecoder.h"
+#include "Core/Engine/PlaybackEngine.h"
+#include "support/HeadlessMPV.h"
+#include "support/TestSupport.h"
+
+using testsupport::fixture;
+using testsupport::waitUntil;
+
+namespace {
+
+QString linkFixture(const QString& dir, const QString& name, const QString& target)
+{
+    const QString path = QDir(dir).filePath(name);
+    QFile::link(fixture(target), path);
+    return path;
+}
+
+} // namespace
+
+class TestEnginePlaylist : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { testsupport::useHeadlessMPV(); }
+
+    void aFolderPlaysThroughInTheFileManagersOrder()
+    {
+        const QString dir = testsupport::scratchDir("season");
+        linkFixture(dir, "ep10.mp4", "video1080.mp4");
+        linkFixture(dir, "ep2.mp4", "video1080.mp4");
+        linkFixture(dir, "Ep1.mkv", "multitrack.mkv");
+        linkFixture(dir, ".hidden.mp4", "video1080.mp4");
+        linkFixture(dir, "notes.srt", "subs.srt");
+
+        PlaybackEngine engine;
+        QList<QString> played;
+        connect(&engine, &PlaybackEngine::currentURLChanged, this,
+                [&] { played << engine.currentURL().fileName(); });
+        engine.playlist()->addFolder(QUrl::fromLocalFile(dir));
+        const auto first = engine.playlist()->play(0);
+        QVERIFY(first);
+        testsupport::waitFor(engine.load(*first));
+        QVERIFY(waitUntil([&] { return engine.isAtEnd(); }, 30000));
+        QCOMPARE(played, (QList<QString>{"Ep1.mkv", "ep2.mp4", "ep10.mp4"}));
+        QCOMPARE(engine.state(), PlayerState::paused());
+        // Every entry that played knows its duration now.
+        const QVariantList items = engine.playlist()->property("items").toList();
+        QCOMPARE(items.size(), 3);
+        for (const QVariant& item : items)
+            QVERIFY(item.toMap().value("duration").toDouble() > 1.0);
+    }
+
+    void nextAndPreviousStopAtTheEnds()
+    {
+        PlaybackEngine engine;
+        engine.playlist()->add(QUrl::fromLocalFile(fixture("video.mp4")));
+        engine.playlist()->add(QUrl::fromLocalFile(fixture("multitrack.mkv")));
+        testsupport::waitFor(engine.load(*engine.playlist()->play(0)));
+        testsupport::waitFor(engine.playPrevious());
+        QCOMPARE(engine.currentURL().fileName(), QStringLiteral("video.mp4"));
+        testsupport::waitFor(engine.playNext());
+        QCOMPARE(engine.currentURL().fileName(), QStringLiteral("multitrack.mkv"));
+        testsupport::waitFor(engine.playNext());
+        QCOMPARE(engine.currentURL().fileName(), QStringLiteral("multitrack.mkv"));
+        QCOMPARE(engine.state(), PlayerState::playing());
+    }
+
+    void anImageIsShownWithoutTheDecoder()
+    {
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(QUrl::fromLocalFile(fixture("video.mp4"))));
+        testsupport::waitFor(engine.load(QUrl::fromLocalFile(fixture("image.png"))));
+        QCOMPARE(engine.state(), PlayerState::viewingImage());
+        QCOMPARE(engine.duration(), 0.0);
+        QCOMPARE(engine.currentTime(), 0.0);
+        QCOMPARE(engine.displayedImage().size(), QSize(320, 240));
+        QCOMPARE(engine.mediaTitle(), QStringLiteral("image"));
+        QVERIFY(!engine.mediaInfo());
+        // Transport does nothing while an image is shown; mpv plays on behind it.
+        engine.pause();
+        QCOMPARE(engine.state(), PlayerState::viewingImage());
+        QVERIFY(engine.decoder()->isPlaying());
+    }
+
+    void anUnreadableImageEndsInTheErrorState()
+    {
+        const QString path = QDir(testsupport::scratchDir("img")).filePath("broken.png");
+        QFile::copy(fixture("garbage.mp4"), path);
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(QUrl::fromLocalFile(path)));
+        QCOMPARE(engine.state(), PlayerState::error(QStringLiteral("Failed to load image")));
+    }
+};
+
+TAVREL_TEST_MAIN(TestEnginePlaylist, QCoreApplication)
+#include "tst_EnginePlaylist.moc"
