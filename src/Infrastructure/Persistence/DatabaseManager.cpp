@@ -436,7 +436,7 @@ void DatabaseManager::migratePerFileSettings(const QByteArray& data)
     const QJsonObject entries = doc.object();
     QList<std::pair<QString, QByteArray>> decoded;
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-        decoded.append({it.key(), reencodePerFileSettings(it.value(), QLatin1Char('.') + it.key())});
+        decoded.append({it.key(), reencodePerFileSettings(it.value(), QLatin1Char('[') + it.key() + QLatin1Char(']'))});
 
     const double now = m_clock();
     for (const auto& [path, json] : decoded) {
