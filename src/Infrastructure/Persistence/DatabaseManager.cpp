@@ -234,7 +234,7 @@ QByteArray reencodePerFileSettings(const QJsonValue& value, const QString& path)
         filters.append(filter);
     }
     QJsonObject out;
-    out.insert(QStringLiteral("rotation"), static_cast<qint64>(rotation));
+    out.insert(QStringLiteral("rotation"), truncateToInt<qint64>(rotation));
     out.insert(QStringLiteral("filters"), filters);
     out.insert(QStringLiteral("audioDelay"), audioDelay);
     return QJsonDocument(out).toJson(QJsonDocument::Compact);
