@@ -13,6 +13,8 @@
 #include "Core/Engine/MPVNames.h"
 #include "Features/HDR/HDRManager.h"
 #include "Features/Track/TrackManager.h"
+#include "Infrastructure/Persistence/DatabaseManager.h"
+#include "UI/Components/TimeLabel.h"
 #include "Platform/FileDates.h"
 #include "Platform/ImageLoader.h"
 #include "Platform/MediaTypes.h"
@@ -45,6 +47,13 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_tracks = std::make_unique<TrackManager>();
 
     m_decoder = std::make_unique<MPVDecoder>();
+
+    // The database, then the stores that load their rows from it.
+    DatabaseManager::shared().setup();
+    m_history = std::make_unique<PlaybackHistoryManager>();
+    m_history->loadHistory();
+    m_bookmarks = std::make_unique<BookmarkManager>();
+    m_bookmarks->loadBookmarks();
 
     // The decoder keeps these managers up to date; it holds them weakly.
     m_decoder->hdrManager = m_hdr.get();
@@ -259,7 +268,6 @@ void PlaybackEngine::updateTimeFromDecoder()
         return;
     setCurrentTime(m_decoder->currentTime());
     setDuration(m_decoder->duration());
-    m_playlist->updateCurrentDuration(m_duration);
 }
 
 // --- loading a file ---
@@ -268,6 +276,10 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
 {
     const quint64 generation = ++m_loadGeneration;
     QPointer<PlaybackEngine> self(this);
+
+    // Leaving the current file: its position goes into the history.
+    if (!m_currentURL.isEmpty() && m_state.isPlayingOrPaused())
+        m_history->recordPosition(m_currentURL, m_mediaTitle, m_currentTime, m_duration);
 
     setState(PlayerState::loading());
     setCurrentURL(url);
@@ -297,6 +309,14 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     pushVolumeAndMuteToDecoder();
     setDuration(m_decoder->duration());
     m_playlist->updateCurrentDuration(m_duration);
+
+    if (const auto position = m_history->resumePosition(url); position && *position > 5.0) {
+        setState(PlayerState::paused());
+        co_await seek(*position);
+        if (!self || !isNewestLoad(generation))
+            co_return;
+        m_osd->show(OSDMessage::text(QStringLiteral("Resumed at ") + formatTime(*position)), kMessageSeconds);
+    }
 
     if (m_decoder->audioDelay() != 0) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));

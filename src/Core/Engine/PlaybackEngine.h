@@ -13,7 +13,9 @@
 #include "Core/Model/MediaInfo.h"
 #include "Core/Model/PlayerState.h"
 
+#include "Features/Bookmark/BookmarkManager.h"
 #include "Features/HDR/HDRManager.h"
+#include "Features/Playlist/PlaybackHistoryManager.h"
 #include "Features/Playlist/PlaylistManager.h"
 #include "Features/Track/TrackManager.h"
 #include "UI/Player/OSDManager.h"
@@ -40,6 +42,8 @@ class PlaybackEngine : public QObject
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(OSDManager* osd READ osd CONSTANT)
     Q_PROPERTY(PlaylistManager* playlist READ playlist CONSTANT)
+    Q_PROPERTY(PlaybackHistoryManager* history READ history CONSTANT)
+    Q_PROPERTY(BookmarkManager* bookmarks READ bookmarks CONSTANT)
     Q_PROPERTY(HDRManager* hdr READ hdr CONSTANT)
     Q_PROPERTY(TrackManager* tracks READ tracks CONSTANT)
 
@@ -105,6 +109,8 @@ public:
 
     OSDManager* osd() const { return m_osd.get(); }
     PlaylistManager* playlist() const { return m_playlist.get(); }
+    PlaybackHistoryManager* history() const { return m_history.get(); }
+    BookmarkManager* bookmarks() const { return m_bookmarks.get(); }
     HDRManager* hdr() const { return m_hdr.get(); }
     TrackManager* tracks() const { return m_tracks.get(); }
     MPVDecoder* decoder() const { return m_decoder.get(); }
@@ -155,6 +161,8 @@ private:
     std::unique_ptr<HDRManager> m_hdr;
     std::unique_ptr<TrackManager> m_tracks;
     std::unique_ptr<MPVDecoder> m_decoder;
+    std::unique_ptr<PlaybackHistoryManager> m_history;
+    std::unique_ptr<BookmarkManager> m_bookmarks;
 
     QTimer m_mpvTimeUpdateTimer;
     bool m_isAtEnd = false;

@@ -73,6 +73,38 @@ private Q_SLOTS:
         QCOMPARE(engine.state(), PlayerState::playing());
     }
 
+    void aFileLeftMidwayResumesThere_data()
+    {
+        QTest::addColumn<double>("leftAt");
+        QTest::addColumn<double>("resumedAt");
+        QTest::newRow("midway") << 12.0 << 12.0;
+        QTest::newRow("within 5 s of the start") << 4.0 << 0.0;
+        QTest::newRow("within 5 s of the end") << 26.0 << 0.0;
+    }
+    void aFileLeftMidwayResumesThere()
+    {
+        QFETCH(double, leftAt);
+        QFETCH(double, resumedAt);
+        // A file of its own per row: the history outlives the engine.
+        const QString dir = testsupport::scratchDir("resume");
+        const QUrl video = QUrl::fromLocalFile(linkFixture(dir, QString::fromLatin1(QTest::currentDataTag()) + ".mp4", "long.mp4"));
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(video));
+        engine.pause();
+        testsupport::waitFor(engine.seek(leftAt));
+        testsupport::waitFor(engine.load(QUrl::fromLocalFile(fixture("multitrack.mkv"))));
+        QCOMPARE(engine.history()->resumePosition(video).value_or(0.0), resumedAt);
+
+        testsupport::waitFor(engine.load(video));
+        QCOMPARE(engine.state(), PlayerState::playing());
+        if (resumedAt > 0) {
+            QVERIFY(engine.currentTime() >= resumedAt);
+            QCOMPARE(engine.osd()->currentMessage(), std::optional(OSDMessage::text("Resumed at 00:12")));
+        } else {
+            QVERIFY(!engine.osd()->messageOrEmpty().text().startsWith(QLatin1String("Resumed")));
+        }
+    }
+
     void anImageIsShownWithoutTheDecoder()
     {
         PlaybackEngine engine;
