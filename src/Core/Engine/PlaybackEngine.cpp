@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -19,6 +21,7 @@
 #include "Platform/ImageLoader.h"
 #include "Platform/MediaTypes.h"
 #include "Platform/NativePath.h"
+#include "Platform/OpenPanel.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Player/OSDManager.h"
 
@@ -360,6 +363,99 @@ QCoro::Task<> PlaybackEngine::playPrevious()
 {
     if (const auto url = m_playlist->previous())
         co_await load(*url);
+}
+
+// --- opening files ---
+
+namespace {
+
+bool isFolder(const QUrl& url)
+{
+    struct stat st {};
+    return ::stat(NativePath::fromUrl(url).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QList<QUrl> localOnly(const QList<QUrl>& urls)
+{
+    QList<QUrl> local;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            local << url;
+    }
+    return local;
+}
+
+} // namespace
+
+QCoro::Task<> PlaybackEngine::openFile()
+{
+    QPointer<PlaybackEngine> self(this);
+    const QList<QUrl> urls = co_await OpenPanel::choose();
+    if (!self || urls.isEmpty())
+        co_return;
+    co_await openChosenItems(urls);
+}
+
+QCoro::Task<> PlaybackEngine::openChosenItems(QList<QUrl> urls)
+{
+    urls = localOnly(urls);
+    if (urls.isEmpty())
+        co_return;
+    if (urls.size() == 1) {
+        const QUrl& only = urls.first();
+        if (isFolder(only)) {
+            m_playlist->clear();
+            m_playlist->addFolder(only);
+            if (const auto first = m_playlist->play(0))
+                co_await load(*first);
+        } else {
+            co_await load(only);
+        }
+        co_return;
+    }
+    co_await openSeveral(urls);
+}
+
+QCoro::Task<> PlaybackEngine::openSeveral(const QList<QUrl>& urls)
+{
+    QList<QUrl> list;
+    for (const QUrl& url : urls) {
+        if (isFolder(url)) {
+            PlaylistManager folder;
+            folder.addFolder(url);
+            for (const PlaylistItem& item : folder.items())
+                list << item.url;
+        } else {
+            list << url;
+        }
+    }
+    if (list.isEmpty())
+        co_return;
+    m_playlist->clear();
+    for (const QUrl& url : list)
+        m_playlist->add(url);
+    if (const auto first = m_playlist->play(0))
+        co_await load(*first);
+}
+
+QList<QUrl> PlaybackEngine::filterOpenRequest(const QList<QUrl>& urls)
+{
+    QList<QUrl> kept;
+    for (const QUrl& url : localOnly(urls)) {
+        if (PlaylistManager::isVideoFile(url) || isFolder(url))
+            kept << url;
+    }
+    return kept;
+}
+
+QCoro::Task<> PlaybackEngine::openRequestedItems(QList<QUrl> urls)
+{
+    urls = localOnly(urls);
+    if (urls.size() <= 1) {
+        co_await openChosenItems(urls);
+        co_return;
+    }
+    co_await openSeveral(filterOpenRequest(urls));
 }
 
 // --- transport ---

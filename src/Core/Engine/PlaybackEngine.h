@@ -103,6 +103,17 @@ public:
     Q_INVOKABLE void scrub(double time);
     Q_INVOKABLE void scrubEnded(double time);
 
+    // Shows the Open panel and opens what is chosen.
+    QCoro::Task<> openFile();
+    // The chosen items of the Open panel: one folder refills the playlist, one
+    // file is loaded alone, several items become the playlist.
+    QCoro::Task<> openChosenItems(QList<QUrl> urls);
+    // An open request from the desktop (file arguments, a second start): like
+    // the chosen items, but among several only videos and folders are kept.
+    QCoro::Task<> openRequestedItems(QList<QUrl> urls);
+    // Of several requested items, the videos and folders, in their order.
+    static QList<QUrl> filterOpenRequest(const QList<QUrl>& urls);
+
     // The next and previous playlist entries; nothing when there is none.
     QCoro::Task<> playNext();
     QCoro::Task<> playPrevious();
@@ -134,6 +145,7 @@ Q_SIGNALS:
 
 private:
     void loadImage(const QUrl& url);
+    QCoro::Task<> openSeveral(const QList<QUrl>& urls);
     bool isNewestLoad(quint64 generation) const { return generation == m_loadGeneration; }
     void resumeAfterScrub();
     void pushVolumeAndMuteToDecoder();

@@ -2,3 +2,4 @@ tavrel_add_test(NAME tst_MPVDecoder LABEL mpv SOURCES ${TEST_DIR}/tst_MPVDecoder
 tavrel_add_test(NAME tst_PlaybackEngine LABEL mpv SOURCES ${TEST_DIR}/tst_PlaybackEngine.cpp)
 tavrel_add_test(NAME tst_EngineTransport LABEL mpv SOURCES ${TEST_DIR}/tst_EngineTransport.cpp)
 tavrel_add_test(NAME tst_EnginePlaylist LABEL mpv SOURCES ${TEST_DIR}/tst_EnginePlaylist.cpp)
+tavrel_add_test(NAME tst_OpenRoads LABEL mpv SOURCES ${TEST_DIR}/tst_OpenRoads.cpp)
