@@ -334,6 +334,9 @@ QCoro::Task<> MPVDecoder::load(QByteArray nativePath)
     if (m_pendingEntry && *m_pendingEntry != entry)
         settleLoad(*m_pendingEntry, {MPV_ERROR_LOADING_FAILED, QStringLiteral("loading was interrupted")});
     m_pendingEntry = entry;
+    // Position and duration reports still queued for the file being replaced
+    // must not be taken for this one.
+    m_timesFromEntry = entry;
     QPointer<MPVDecoder> self(this);
     const auto deadline = std::chrono::steady_clock::now() + kLoadTimeout;
     while (true) {
@@ -552,6 +555,8 @@ std::optional<MediaInfo> MPVDecoder::getMediaInfo() const
 void MPVDecoder::handleStartFile(int64_t entryId)
 {
     m_startedEntry = entryId;
+    if (m_timesFromEntry && (*m_timesFromEntry == entryId || *m_timesFromEntry == -1))
+        m_timesFromEntry.reset();
 }
 
 void MPVDecoder::handleFileLoaded()
@@ -600,11 +605,11 @@ void MPVDecoder::handlePropertyChange(const PropertyValue& v)
                  d->m_isPlaying = p.flag == 0;
          }},
         {kTimePos, [](MPVDecoder* d, const PropertyValue& p) {
-             if (p.format == MPV_FORMAT_DOUBLE && p.hasData)
+             if (p.format == MPV_FORMAT_DOUBLE && p.hasData && !d->m_timesFromEntry)
                  d->m_currentTime = p.number;
          }},
         {kDuration, [](MPVDecoder* d, const PropertyValue& p) {
-             if (p.format == MPV_FORMAT_DOUBLE && p.hasData)
+             if (p.format == MPV_FORMAT_DOUBLE && p.hasData && !d->m_timesFromEntry)
                  d->m_duration = p.number;
          }},
         {kEofReached, [](MPVDecoder* d, const PropertyValue& p) {

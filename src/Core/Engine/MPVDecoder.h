@@ -175,6 +175,7 @@ private:
     uint64_t m_lastReplyId = 0;
     std::set<uint64_t> m_repliedCommands;
     std::optional<int64_t> m_pendingEntry; // the entry the newest load() waits for
+    std::optional<int64_t> m_timesFromEntry; // times are ignored until this entry starts
     std::map<int64_t, LoadOutcome> m_settledLoads;
 };
 
