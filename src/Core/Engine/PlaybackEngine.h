@@ -12,6 +12,7 @@
 
 #include "Core/Model/MediaInfo.h"
 #include "Core/Model/PlayerState.h"
+#include "Core/Model/WindowState.h"
 
 #include "Features/HDR/HDRManager.h"
 #include "Features/Track/TrackManager.h"
@@ -38,6 +39,7 @@ class PlaybackEngine : public QObject
     Q_PROPERTY(bool isAtEnd READ isAtEnd NOTIFY isAtEndChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(OSDManager* osd READ osd CONSTANT)
+    Q_PROPERTY(WindowState* windowState READ windowState CONSTANT)
     Q_PROPERTY(HDRManager* hdr READ hdr CONSTANT)
     Q_PROPERTY(TrackManager* tracks READ tracks CONSTANT)
 
@@ -86,6 +88,7 @@ public:
     double progress() const;
 
     OSDManager* osd() const { return m_osd.get(); }
+    WindowState* windowState() const { return m_windowState.get(); }
     HDRManager* hdr() const { return m_hdr.get(); }
     TrackManager* tracks() const { return m_tracks.get(); }
     MPVDecoder* decoder() const { return m_decoder.get(); }
@@ -129,6 +132,7 @@ private:
     QImage m_displayedImage;
 
     std::unique_ptr<OSDManager> m_osd;
+    std::unique_ptr<WindowState> m_windowState;
     std::unique_ptr<HDRManager> m_hdr;
     std::unique_ptr<TrackManager> m_tracks;
     std::unique_ptr<MPVDecoder> m_decoder;
