@@ -203,10 +203,10 @@ void MPVVideoLayer::renderPass()
         m_slotSizes[static_cast<size_t>(index)] = size;
     }
 
-    // Flipped, so that the first row in memory is the top of the picture, as
-    // the scene graph expects of a texture.
+    // Not flipped: the scene graph's OpenGL backend samples a texture with
+    // OpenGL's origin at the bottom, as mpv draws into a framebuffer object.
     mpv_opengl_fbo target{static_cast<int>(slot.fbo->handle()), size.width(), size.height(), 0};
-    int flipY = 1;
+    int flipY = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &target},
         {MPV_RENDER_PARAM_FLIP_Y, &flipY},

@@ -62,6 +62,12 @@ void MPVVideoView::makeLayerIfReady()
     update();
 }
 
+QSize MPVVideoView::shownFrameSize() const
+{
+    const quint64 packed = m_shownFrameSize.load();
+    return QSize(int(packed >> 32), int(packed & 0xffffffffu));
+}
+
 void MPVVideoView::updatePixelSize()
 {
     const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -128,6 +134,7 @@ QSGNode* MPVVideoView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
             frame->texture, window(), frame->size, QQuickWindow::TextureIsOpaque);
         node->showTexture(texture);
         m_shownSerial = frame->serial;
+        m_shownFrameSize.store((quint64(quint32(frame->size.width())) << 32) | quint32(frame->size.height()));
         m_framesShown.fetch_add(1);
     }
     node->setRect(rect);

@@ -31,6 +31,8 @@ public:
     QSize pixelSize() const { return m_pixelSize; }
     // How many distinct frames the view has handed to the scene graph.
     quint64 framesShown() const { return m_framesShown.load(); }
+    // The pixel size of the frame shown last.
+    QSize shownFrameSize() const;
 
 Q_SIGNALS:
     void engineChanged();
@@ -52,4 +54,5 @@ private:
     QSize m_pixelSize;
     quint64 m_shownSerial = 0; // render thread, GUI thread blocked
     std::atomic<quint64> m_framesShown{0};
+    std::atomic<quint64> m_shownFrameSize{0}; // width << 32 | height
 };
