@@ -13,6 +13,15 @@ Item {
 
     height: 28
 
+    // Keeps the buttons and menus readable over a bright picture.
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#99000000" }
+            GradientStop { position: 1.0; color: "#00000000" }
+        }
+    }
+
     Row {
         id: windowButtons
         anchors.left: parent.left
