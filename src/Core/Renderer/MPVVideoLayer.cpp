@@ -97,10 +97,14 @@ MPVVideoLayer::~MPVVideoLayer()
     QMetaObject::invokeMethod(
         m_glContextObject,
         [this] {
-            if (m_context && m_surface && m_context->makeCurrent(m_surface.get())) {
+            if (m_context && m_context->makeCurrent(m_surface.get())) {
                 for (Slot& slot : m_slots)
                     slot.fbo.reset();
                 m_context->doneCurrent();
+            } else {
+                // Deleting them would call OpenGL without a current context.
+                for (Slot& slot : m_slots)
+                    (void)slot.fbo.release();
             }
             m_context.reset();
         },
