@@ -234,6 +234,26 @@ private Q_SLOTS:
         QCOMPARE(titles, (QStringList{"General", "Playback", "Appearance", "Key Bindings"}));
     }
 
+    void menusCarryTheCommands()
+    {
+        launch();
+        QMap<QString, QStringList> menus;
+        for (QObject* object : window()->findChildren<QObject*>()) {
+            if (!object->inherits("QQuickMenu"))
+                continue;
+            QStringList items;
+            for (int i = 0; i < object->property("count").toInt(); ++i) {
+                QQuickItem* item = nullptr;
+                QVERIFY(QMetaObject::invokeMethod(object, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i)));
+                if (!item->property("text").toString().isEmpty())
+                    items.append(item->property("text").toString());
+            }
+            menus.insert(object->property("title").toString(), items);
+        }
+        QCOMPARE(menus.value("File"), (QStringList{"Open...\tCtrl+O", "Settings...\tCtrl+,", "Quit\tCtrl+Q"}));
+        QCOMPARE(menus.value("View"), (QStringList{"Toggle Full Screen\tCtrl+F"}));
+    }
+
     void playerWindowPlaysTheVideo()
     {
         launch();
