@@ -45,6 +45,7 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
 {
     // The managers, in the order they depend on each other.
     m_osd = std::make_unique<OSDManager>();
+    m_windowState = std::make_unique<WindowState>();
     m_playlist = std::make_unique<PlaylistManager>();
     m_hdr = std::make_unique<HDRManager>();
     m_tracks = std::make_unique<TrackManager>();

@@ -12,6 +12,7 @@
 
 #include "Core/Model/MediaInfo.h"
 #include "Core/Model/PlayerState.h"
+#include "Core/Model/WindowState.h"
 
 #include "Features/Bookmark/BookmarkManager.h"
 #include "Features/HDR/HDRManager.h"
@@ -41,6 +42,7 @@ class PlaybackEngine : public QObject
     Q_PROPERTY(bool isAtEnd READ isAtEnd NOTIFY isAtEndChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(OSDManager* osd READ osd CONSTANT)
+    Q_PROPERTY(WindowState* windowState READ windowState CONSTANT)
     Q_PROPERTY(PlaylistManager* playlist READ playlist CONSTANT)
     Q_PROPERTY(PlaybackHistoryManager* history READ history CONSTANT)
     Q_PROPERTY(BookmarkManager* bookmarks READ bookmarks CONSTANT)
@@ -119,6 +121,7 @@ public:
     QCoro::Task<> playPrevious();
 
     OSDManager* osd() const { return m_osd.get(); }
+    WindowState* windowState() const { return m_windowState.get(); }
     PlaylistManager* playlist() const { return m_playlist.get(); }
     PlaybackHistoryManager* history() const { return m_history.get(); }
     BookmarkManager* bookmarks() const { return m_bookmarks.get(); }
@@ -169,6 +172,7 @@ private:
     QImage m_displayedImage;
 
     std::unique_ptr<OSDManager> m_osd;
+    std::unique_ptr<WindowState> m_windowState;
     std::unique_ptr<PlaylistManager> m_playlist;
     std::unique_ptr<HDRManager> m_hdr;
     std::unique_ptr<TrackManager> m_tracks;

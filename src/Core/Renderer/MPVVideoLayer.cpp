@@ -1,0 +1,265 @@
+#include "Core/Renderer/MPVVideoLayer.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+
+#include <mpv/render_gl.h>
+
+#include "Core/Engine/MPVDecoder.h"
+#include "Platform/Log.h"
+#include "Platform/WindowSystem.h"
+
+namespace {
+
+constexpr const char* kTag = "MPVVideoLayer";
+
+// mpv must consume every frame to keep its clock going, also while no view
+// has told us a size yet.
+constexpr QSize kFallbackSize{2, 2};
+
+void* getProcAddress(void*, const char* name)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || !name)
+        return nullptr;
+    return reinterpret_cast<void*>(context->getProcAddress(QByteArray(name)));
+}
+
+} // namespace
+
+// The render-update callback runs on a thread of libmpv's and may still be
+// on its way while the layer goes away; the gate lets it find out.
+struct MPVVideoLayer::UpdateGate
+{
+    std::mutex mutex;
+    MPVVideoLayer* layer = nullptr;
+};
+
+MPVVideoLayer::MPVVideoLayer(MPVDecoder* decoder, QObject* parent)
+    : QObject(parent), m_decoder(decoder), m_updateGate(std::make_shared<UpdateGate>())
+{
+    m_updateGate->layer = this;
+    m_thread.setObjectName(QStringLiteral("mpv GL"));
+
+    QOpenGLContext* share = QOpenGLContext::globalShareContext();
+    const QSurfaceFormat format = share ? share->format() : QSurfaceFormat::defaultFormat();
+    // An offscreen surface belongs to the GUI thread.
+    m_surface = std::make_unique<QOffscreenSurface>();
+    m_surface->setFormat(format);
+    m_surface->create();
+
+    m_glContextObject = new QObject;
+    m_glContextObject->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_glContextObject, &QObject::deleteLater);
+    m_thread.start(QThread::HighPriority);
+
+    if (!decoder || !decoder->mpv()) {
+        Log::line(kTag, "no mpv handle to render");
+        return;
+    }
+    if (decoder->renderContext()) {
+        Log::line(kTag, "the decoder already has a render context");
+        return;
+    }
+    const WindowSystem::NativeDisplays displays = WindowSystem::nativeDisplays();
+    QMetaObject::invokeMethod(
+        m_glContextObject, [this, displays] { initializeOnGLThread(displays.x11, displays.wayland); },
+        Qt::BlockingQueuedConnection);
+    if (!m_hasRenderContext.load())
+        return;
+
+    decoder->setRenderContextReleaser([this] { releaseRenderContext(); });
+    std::weak_ptr<UpdateGate> gate = m_updateGate;
+    decoder->setOnRenderUpdate([gate] {
+        if (auto g = gate.lock()) {
+            std::lock_guard lock(g->mutex);
+            if (g->layer)
+                g->layer->update(false);
+        }
+    });
+}
+
+MPVVideoLayer::~MPVVideoLayer()
+{
+    {
+        std::lock_guard lock(m_updateGate->mutex);
+        m_updateGate->layer = nullptr;
+    }
+    const bool owned = m_hasRenderContext.load();
+    releaseRenderContext();
+    if (m_decoder && owned) {
+        m_decoder->setOnRenderUpdate(nullptr);
+        m_decoder->setRenderContextReleaser(nullptr);
+    }
+    QMetaObject::invokeMethod(
+        m_glContextObject,
+        [this] {
+            if (m_context && m_context->makeCurrent(m_surface.get())) {
+                for (Slot& slot : m_slots)
+                    slot.fbo.reset();
+                m_context->doneCurrent();
+            } else {
+                // Deleting them would call OpenGL without a current context.
+                for (Slot& slot : m_slots)
+                    (void)slot.fbo.release();
+            }
+            m_context.reset();
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    m_surface.reset();
+}
+
+void MPVVideoLayer::initializeOnGLThread(void* x11Display, void* waylandDisplay)
+{
+    m_context = std::make_unique<QOpenGLContext>();
+    m_context->setFormat(m_surface->format());
+    m_context->setShareContext(QOpenGLContext::globalShareContext());
+    if (!m_context->create()) {
+        Log::line(kTag, "could not create an OpenGL context");
+        m_context.reset();
+        return;
+    }
+    if (!m_context->makeCurrent(m_surface.get())) {
+        Log::line(kTag, "could not make the OpenGL context current");
+        return;
+    }
+    MPVDecoder* decoder = m_decoder.data();
+    decoder->initRenderContext(&getProcAddress, x11Display, waylandDisplay);
+    m_renderContext = decoder->renderContext();
+    m_hasRenderContext.store(m_renderContext != nullptr);
+}
+
+void MPVVideoLayer::update(bool force)
+{
+    if (force)
+        m_forceDraw.store(true);
+    QMetaObject::invokeMethod(m_glContextObject, [this] { renderPass(); }, Qt::QueuedConnection);
+}
+
+void MPVVideoLayer::setTargetSize(const QSize& pixels)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_targetSize == pixels)
+            return;
+        m_targetSize = pixels;
+    }
+    update(true);
+}
+
+QSize MPVVideoLayer::targetSize() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_targetSize;
+}
+
+std::optional<MPVVideoLayer::Frame> MPVVideoLayer::takeFrame()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_publishedSlot < 0)
+        return std::nullopt;
+    m_shownSlot = m_publishedSlot;
+    const auto i = static_cast<size_t>(m_publishedSlot);
+    return Frame{m_slotTextures[i], m_slotSizes[i], m_serial};
+}
+
+int MPVVideoLayer::freeSlotIndex() const
+{
+    for (int i = 0; i < static_cast<int>(m_slots.size()); ++i) {
+        if (i != m_publishedSlot && i != m_shownSlot)
+            return i;
+    }
+    return -1; // cannot happen with three slots
+}
+
+void MPVVideoLayer::renderPass()
+{
+    if (!m_renderContext || !m_context || !m_context->makeCurrent(m_surface.get()))
+        return;
+    // mpv's advanced control wants this after every update callback; it also
+    // runs work mpv queued for this thread (screenshots among it).
+    const uint64_t flags = mpv_render_context_update(m_renderContext);
+    const bool frameDue = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
+    if (!frameDue && !m_forceDraw.load())
+        return;
+    m_forceDraw.store(false);
+
+    int index;
+    QSize size;
+    {
+        std::lock_guard lock(m_mutex);
+        index = freeSlotIndex();
+        size = m_targetSize.isEmpty() ? kFallbackSize : m_targetSize;
+    }
+    if (index < 0)
+        return;
+    Slot& slot = m_slots[static_cast<size_t>(index)];
+    if (!slot.fbo || slot.fbo->size() != size) {
+        slot.fbo = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::NoAttachment,
+                                                             GL_TEXTURE_2D, GL_RGBA8);
+        std::lock_guard lock(m_mutex);
+        m_slotTextures[static_cast<size_t>(index)] = slot.fbo->texture();
+        m_slotSizes[static_cast<size_t>(index)] = size;
+    }
+
+    // Not flipped: the scene graph's OpenGL backend samples a texture with
+    // OpenGL's origin at the bottom, as mpv draws into a framebuffer object.
+    mpv_opengl_fbo target{static_cast<int>(slot.fbo->handle()), size.width(), size.height(), 0};
+    int flipY = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &target},
+        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(m_renderContext, params);
+    // The scene graph samples the texture from another context: it must be complete.
+    m_context->functions()->glFinish();
+    mpv_render_context_report_swap(m_renderContext);
+
+    {
+        std::lock_guard lock(m_mutex);
+        m_publishedSlot = index;
+        ++m_serial;
+    }
+    m_frameCount.fetch_add(1);
+    Q_EMIT frameReady();
+}
+
+void MPVVideoLayer::releaseRenderContext()
+{
+    if (!m_thread.isRunning())
+        return;
+    if (QThread::currentThread() == &m_thread) {
+        releaseOnGLThread();
+        return;
+    }
+    QMetaObject::invokeMethod(m_glContextObject, [this] { releaseOnGLThread(); }, Qt::BlockingQueuedConnection);
+}
+
+void MPVVideoLayer::releaseOnGLThread()
+{
+    if (!m_renderContext)
+        return;
+    if (!m_context || !m_context->makeCurrent(m_surface.get())) {
+        // Freeing without the context would touch GL objects of no current
+        // context; leaking them at exit is the lesser harm.
+        Log::line(kTag, "could not make the OpenGL context current to free the render context");
+        return;
+    }
+    // The decoder is alive: it calls us from its own shutdown, or we are
+    // destroyed while it exists (the GUI thread waits for this either way).
+    if (MPVDecoder* decoder = m_decoder.data())
+        decoder->freeRenderContext();
+    m_renderContext = nullptr;
+    m_hasRenderContext.store(false);
+    for (Slot& slot : m_slots)
+        slot.fbo.reset();
+    std::lock_guard lock(m_mutex);
+    m_publishedSlot = -1;
+    m_shownSlot = -1;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include <QPointer>
+#include <QQuickItem>
+
+#include "Core/Engine/PlaybackEngine.h"
+
+class MPVVideoLayer;
+
+// Shows the frames that its MPVVideoLayer publishes; black until the first.
+// The layer is made when the view gets its engine and stays with the view,
+// so the view can be moved into another window (picture in picture) and back
+// while mpv's render context lives on. Mouse events pass through.
+class MPVVideoView : public QQuickItem
+{
+    Q_OBJECT
+    Q_PROPERTY(PlaybackEngine* engine READ engine WRITE setEngine NOTIFY engineChanged)
+    Q_PROPERTY(QSize pixelSize READ pixelSize NOTIFY pixelSizeChanged)
+
+public:
+    explicit MPVVideoView(QQuickItem* parent = nullptr);
+    ~MPVVideoView() override;
+
+    PlaybackEngine* engine() const { return m_engine; }
+    void setEngine(PlaybackEngine* engine);
+    MPVVideoLayer* videoLayer() const { return m_layer.get(); }
+    // The view's size in device pixels, which frames are rendered at.
+    QSize pixelSize() const { return m_pixelSize; }
+    // How many distinct frames the view has handed to the scene graph.
+    quint64 framesShown() const { return m_framesShown.load(); }
+    // The pixel size of the frame shown last.
+    QSize shownFrameSize() const;
+
+Q_SIGNALS:
+    void engineChanged();
+    void pixelSizeChanged();
+
+protected:
+    void componentComplete() override;
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void releaseResources() override;
+
+private:
+    void makeLayerIfReady();
+    void updatePixelSize();
+
+    QPointer<PlaybackEngine> m_engine;
+    std::unique_ptr<MPVVideoLayer> m_layer;
+    QSize m_pixelSize;
+    quint64 m_shownSerial = 0; // render thread, GUI thread blocked
+    std::atomic<quint64> m_framesShown{0};
+    std::atomic<quint64> m_shownFrameSize{0}; // width << 32 | height
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QVariantAnimation>
+
+#include "Core/Engine/PlaybackEngine.h"
+
+#include <QWindow>
+
+// The application's delegate and the player window's: it owns the one
+// engine, dresses the main window when launching has finished, keeps the
+// window's frame saved, animates full screen, and tears playback down when
+// the application quits. GUI thread only.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(PlaybackEngine* engine READ engine CONSTANT)
+
+public:
+    static constexpr int kMinimumWidth = 480;
+    static constexpr int kMinimumHeight = 270;
+    static constexpr int kFullScreenAnimationMs = 500;
+    static constexpr QRect kFallbackFrame{200, 200, 1280, 720};
+    // Pointer distance from the window's border that resizes instead of moving.
+    static constexpr int kResizeMargin = 6;
+
+    AppDelegate();
+    ~AppDelegate() override;
+
+    PlaybackEngine* engine() const { return m_engine.get(); }
+    QWindow* mainWindow() const { return m_mainWindow; }
+
+    // Launch: the main window's set-up; teardown is tied to aboutToQuit.
+    void applicationDidFinishLaunching(QWindow* mainWindow);
+    // Removes the window observers and ends mpv: its events thread, then the
+    // render context on its own GL thread, then the handle.
+    void applicationWillTerminate();
+
+    // "Open...": shows the Open panel and loads the choice. The panel and the
+    // loading come with the opening of files; until then there is nothing to open.
+    Q_INVOKABLE void openFile();
+
+    // "Toggle Full Screen" for the given window, or the key window when none
+    // is given; without either nothing happens.
+    Q_INVOKABLE void toggleFullScreen(QWindow* window = nullptr);
+    bool isAnimatingFullScreen() const;
+
+    // Which borders a press at the point grabs: a combination of Qt::Edges.
+    Q_INVOKABLE static int resizeEdgesAt(double x, double y, double width, double height);
+
+    // The screen geometries, for checking a saved frame.
+    static QList<QRectF> screenGeometries();
+
+Q_SIGNALS:
+    void fullScreenTransitionFinished();
+
+private:
+    void configureMainWindow(QWindow* window);
+    void windowFrameDidChange(QWindow* window);
+    void enterFullScreen(QWindow* window);
+    void exitFullScreen(QWindow* window);
+    void animateFrame(QWindow* window, const QRect& from, const QRect& to, std::function<void()> done);
+    void windowWillEnterFullScreen(QWindow* window);
+    void windowDidEnterFullScreen(QWindow* window);
+    void windowWillExitFullScreen(QWindow* window);
+    void windowDidExitFullScreen(QWindow* window);
+
+    std::unique_ptr<PlaybackEngine> m_engine;
+    QPointer<QWindow> m_mainWindow;
+    QList<QMetaObject::Connection> m_windowObservers;
+    QMetaObject::Connection m_quitConnection;
+    std::unique_ptr<QVariantAnimation> m_animation;
+    bool m_terminated = false;
+};

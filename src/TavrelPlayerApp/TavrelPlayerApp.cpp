@@ -1,0 +1,81 @@
+#include "TavrelPlayerApp/TavrelPlayerApp.h"
+
+#include <clocale>
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include "Core/Engine/PlaybackEngine.h"
+#include "Core/Model/WindowState.h"
+#include "Core/Renderer/MPVVideoView.h"
+#include "TavrelPlayerApp/PlayAndQuitHook.h"
+
+void TavrelPlayerApp::prepareProcess()
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+void TavrelPlayerApp::configureApplication(const char* version)
+{
+    // libmpv refuses to start under any other numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QCoreApplication::setApplicationName(QStringLiteral("TavrelPlayer"));
+    QCoreApplication::setOrganizationName(QStringLiteral("TavrelPlayer"));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(version));
+    registerQmlTypes();
+}
+
+void TavrelPlayerApp::registerQmlTypes()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    constexpr const char* uri = "TavrelPlayer";
+    qmlRegisterType<MPVVideoView>(uri, 1, 0, "MPVVideoView");
+    qmlRegisterUncreatableType<PlaybackEngine>(uri, 1, 0, "PlaybackEngine", QStringLiteral("made by the delegate"));
+    qmlRegisterUncreatableType<WindowState>(uri, 1, 0, "WindowState", QStringLiteral("made by the engine"));
+    qmlRegisterUncreatableType<AppDelegate>(uri, 1, 0, "AppDelegate", QStringLiteral("made by the application"));
+}
+
+TavrelPlayerApp::TavrelPlayerApp() : m_delegate(std::make_unique<AppDelegate>()) {}
+
+// The views go first: they hold the video layer, which the engine's decoder outlives.
+TavrelPlayerApp::~TavrelPlayerApp()
+{
+    m_qml.reset();
+}
+
+bool TavrelPlayerApp::start()
+{
+    m_qml = std::make_unique<QQmlApplicationEngine>();
+    m_qml->setInitialProperties({
+        {QStringLiteral("engine"), QVariant::fromValue(m_delegate->engine())},
+        {QStringLiteral("appDelegate"), QVariant::fromValue(m_delegate.get())},
+    });
+    m_qml->load(QUrl(QStringLiteral("qrc:/qt/qml/TavrelPlayer/Main.qml")));
+    QQuickWindow* window = playerWindow();
+    if (!window)
+        return false;
+    m_delegate->applicationDidFinishLaunching(window);
+    PlayAndQuitHook::installIfRequested(*this);
+    return true;
+}
+
+QQuickWindow* TavrelPlayerApp::playerWindow() const
+{
+    if (!m_qml || m_qml->rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst());
+}
+
+QQuickWindow* TavrelPlayerApp::settingsWindow() const
+{
+    QQuickWindow* player = playerWindow();
+    return player ? player->property("settingsWindow").value<QQuickWindow*>() : nullptr;
+}

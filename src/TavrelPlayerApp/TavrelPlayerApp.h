@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include <QQmlApplicationEngine>
+
+#include "TavrelPlayerApp/AppDelegate.h"
+
+class QQuickWindow;
+
+// The application: its delegate (which owns the engine) and its two scenes,
+// the player window and the settings window, both showing that one engine.
+class TavrelPlayerApp
+{
+public:
+    // Before the QApplication exists: one OpenGL share group for the video
+    // layer and the windows, and the OpenGL scene graph.
+    static void prepareProcess();
+    // Right after the QApplication exists.
+    static void configureApplication(const char* version);
+    // The C++ types the views use.
+    static void registerQmlTypes();
+
+    TavrelPlayerApp();
+    ~TavrelPlayerApp();
+
+    // Builds the scenes and finishes launching; false when the views do not load.
+    bool start();
+
+    AppDelegate* delegate() const { return m_delegate.get(); }
+    QQuickWindow* playerWindow() const;
+    QQuickWindow* settingsWindow() const;
+
+private:
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<QQmlApplicationEngine> m_qml;
+};

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+
+// The 28 pt strip along the top of the frameless player window: close,
+// minimise and maximise at the leading edge, then the menus.
+Item {
+    id: strip
+
+    required property Window window
+    signal openRequested()
+    signal fullScreenRequested()
+    signal settingsRequested()
+
+    height: 28
+
+    // Keeps the buttons and menus readable over a bright picture.
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#99000000" }
+            GradientStop { position: 1.0; color: "#00000000" }
+        }
+    }
+
+    Row {
+        id: windowButtons
+        anchors.left: parent.left
+        anchors.leftMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+
+        WindowButton {
+            objectName: "closeButton"
+            color: "#FF5F57"
+            onClicked: strip.window.close()
+        }
+        WindowButton {
+            objectName: "minimizeButton"
+            color: "#FEBC2E"
+            onClicked: strip.window.showMinimized()
+        }
+        WindowButton {
+            objectName: "maximizeButton"
+            color: "#28C840"
+            onClicked: strip.window.visibility === Window.Maximized ? strip.window.showNormal()
+                                                                    : strip.window.showMaximized()
+        }
+    }
+
+    MenuBar {
+        id: menuBar
+        anchors.left: windowButtons.right
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        height: strip.height
+        background: null
+
+        delegate: MenuBarItem {
+            id: menuBarItem
+            height: strip.height
+            contentItem: Text {
+                text: menuBarItem.text
+                color: menuBarItem.highlighted ? "white" : "#D0D0D0"
+                font.pixelSize: 13
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                color: menuBarItem.highlighted ? "#33FFFFFF" : "transparent"
+                radius: 4
+            }
+        }
+
+        Menu {
+            title: qsTr("File")
+            MenuItem {
+                text: qsTr("Open...") + "\tCtrl+O"
+                onTriggered: strip.openRequested()
+            }
+            MenuSeparator {}
+            MenuItem {
+                text: qsTr("Settings...") + "\tCtrl+,"
+                onTriggered: strip.settingsRequested()
+            }
+            MenuItem {
+                text: qsTr("Quit") + "\tCtrl+Q"
+                onTriggered: Qt.quit()
+            }
+        }
+        Menu {
+            title: qsTr("View")
+            MenuItem {
+                text: qsTr("Toggle Full Screen") + "\tCtrl+F"
+                onTriggered: strip.fullScreenRequested()
+            }
+        }
+    }
+}

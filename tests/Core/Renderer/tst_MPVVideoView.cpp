@@ -1,0 +1,189 @@
+#include <memory>
+
+#include <QFileInfo>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <qcoro/qcorotask.h>
+
+#include "Core/Engine/MPVDecoder.h"
+#include "Core/Engine/MPVNames.h"
+#include "Core/Engine/PlaybackEngine.h"
+#include "Core/Renderer/MPVVideoLayer.h"
+#include "Core/Renderer/MPVVideoView.h"
+#include "TestBars.h"
+
+using namespace testsupport;
+
+class TestMPVVideoView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PlaybackEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    MPVVideoView* view = nullptr;
+
+    MPVDecoder* decoder() const { return engine->decoder(); }
+
+    void showWindow(QSize size)
+    {
+        window->resize(size);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // Loads the 640x360 fixture and plays it until the position passes `until`.
+    void play(double until = 1.0)
+    {
+        QCoro::waitFor(decoder()->load(fixture(QStringLiteral("video.mp4"))));
+        decoder()->setMPVFlag(mpvnames::kPause, false);
+        QVERIFY(waitUntil([&] { return decoder()->currentTime() > until; }, 10000));
+    }
+
+    // A grab once the view shows a new frame rendered at its current size.
+    QImage grabShownFrame(QQuickWindow* target)
+    {
+        const quint64 shown = view->framesShown();
+        const bool fresh = waitUntil(
+            [&] { return view->framesShown() > shown && view->shownFrameSize() == view->pixelSize(); }, 10000);
+        if (!fresh)
+            return {};
+        return target->grabWindow();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        engine = std::make_unique<PlaybackEngine>();
+        window = std::make_unique<QQuickWindow>();
+        window->setColor(Qt::black);
+        view = new MPVVideoView(window->contentItem());
+        view->setEngine(engine.get());
+        view->setSize(window->size());
+        connect(window.get(), &QWindow::widthChanged, view, [this] { view->setWidth(window->width()); });
+        connect(window.get(), &QWindow::heightChanged, view, [this] { view->setHeight(window->height()); });
+    }
+
+    void cleanup()
+    {
+        window.reset(); // the view and its layer, before the decoder
+        engine.reset();
+        view = nullptr;
+    }
+
+    void renderContextExistsBeforeAnyFileIsLoaded()
+    {
+        QVERIFY(view->videoLayer());
+        QVERIFY(view->videoLayer()->hasRenderContext());
+        QVERIFY(decoder()->renderContext() != nullptr);
+    }
+
+    void viewIsBlackUntilTheFirstFrame()
+    {
+        showWindow(QSize(640, 360));
+        QTest::qWait(200);
+        QVERIFY(testbars::isAllBlack(window->grabWindow()));
+    }
+
+    void playsColourBarsUprightInTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("native size") << QSize(640, 360);
+        QTest::newRow("scaled up") << QSize(1024, 576);
+        QTest::newRow("scaled down") << QSize(480, 270);
+    }
+
+    void playsColourBarsUprightInTheWindow()
+    {
+        QFETCH(QSize, size);
+        showWindow(size);
+        play();
+        const QImage grab = grabShownFrame(window.get());
+        QCOMPARE(view->pixelSize(), size);
+        testbars::verifyUprightBars(grab, QRect(QPoint(0, 0), size));
+    }
+
+    void resizingRendersAtTheNewSize()
+    {
+        showWindow(QSize(640, 360));
+        play();
+        decoder()->setMPVFlag(mpvnames::kPause, true);
+        QVERIFY(waitUntil([&] { return !decoder()->isPlaying(); }));
+        // Paused, mpv has no new frame: the resize itself must draw one.
+        window->resize(960, 540);
+        QVERIFY(waitUntil([&] { return view->pixelSize() == QSize(960, 540); }));
+        const QImage grab = grabShownFrame(window.get());
+        testbars::verifyUprightBars(grab, QRect(0, 0, 960, 540));
+    }
+
+    void screenshotReturnsWhilePlayingAndWhileHidden()
+    {
+        showWindow(QSize(640, 360));
+        play(0.5);
+        const QString dir = scratchDir(QStringLiteral("shots"));
+
+        const QString visibleShot = dir + QStringLiteral("/visible.png");
+        QVERIFY(decoder()->takeScreenshot(visibleShot));
+        QVERIFY(QFileInfo(visibleShot).size() > 0);
+
+        window->hide();
+        QTRY_VERIFY(!window->isExposed());
+        const double hiddenAt = decoder()->currentTime();
+        QVERIFY2(waitUntil([&] { return decoder()->currentTime() > hiddenAt + 1.0; }, 10000),
+                 "decoding stopped while the window was hidden");
+        const QString hiddenShot = dir + QStringLiteral("/hidden.png");
+        QVERIFY(decoder()->takeScreenshot(hiddenShot));
+        QVERIFY(QFileInfo(hiddenShot).size() > 0);
+
+        window->showMinimized();
+        const QString minimisedShot = dir + QStringLiteral("/minimised.png");
+        QVERIFY(decoder()->takeScreenshot(minimisedShot));
+        QVERIFY(QFileInfo(minimisedShot).size() > 0);
+    }
+
+    void reparentedViewShowsTheVideoInAnotherWindow()
+    {
+        showWindow(QSize(640, 360));
+        play();
+        MPVVideoLayer* layer = view->videoLayer();
+        mpv_render_context* renderContext = decoder()->renderContext();
+
+        QQuickWindow second;
+        second.setColor(Qt::black);
+        second.resize(800, 450);
+        second.setPosition(200, 100);
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        view->setParentItem(second.contentItem());
+        view->setSize(QSizeF(800, 450));
+
+        const QImage grab = grabShownFrame(&second);
+        QCOMPARE(view->videoLayer(), layer);
+        QCOMPARE(decoder()->renderContext(), renderContext);
+        testbars::verifyUprightBars(grab, QRect(0, 0, 800, 450));
+
+        // And back again.
+        view->setParentItem(window->contentItem());
+        view->setSize(window->size());
+        const QImage back = grabShownFrame(window.get());
+        testbars::verifyUprightBars(back, QRect(0, 0, 640, 360));
+        QCOMPARE(decoder()->renderContext(), renderContext);
+    }
+
+    void shutdownWhilePlayingFreesTheRenderContextFirst()
+    {
+        showWindow(QSize(640, 360));
+        play(0.5);
+        decoder()->shutdown();
+        QVERIFY(decoder()->renderContext() == nullptr);
+        QVERIFY(decoder()->mpv() == nullptr);
+        QVERIFY(!view->videoLayer()->hasRenderContext());
+        // The view goes on showing black or its last frame without mpv.
+        window->resize(700, 400);
+        QTest::qWait(100);
+    }
+};
+
+TAVREL_GUI_TEST_MAIN(TestMPVVideoView)
+#include "tst_MPVVideoView.moc"
