@@ -10,6 +10,7 @@
 // TAVREL_BENCH_CHILD set): the parent starts the clock before starting the
 // child and stops it when the child reports the first swap that showed a frame.
 
+#include <QFile>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -42,7 +43,7 @@ constexpr int kRuns = 3;
 QCoro::Task<> loadAndPlay(MPVDecoder* decoder, QString path)
 {
     try {
-        co_await decoder->load(path);
+        co_await decoder->load(QFile::encodeName(path));
     } catch (const MPVError& error) {
         std::fprintf(stderr, "load failed: %s\n", error.what());
         QCoreApplication::exit(2);

@@ -1,5 +1,6 @@
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 
+#include <QFile>
 #include <chrono>
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ QCoro::Task<> playAndQuit(QPointer<AppDelegate> delegate, QPointer<QQuickWindow>
     using namespace std::chrono_literals;
     MPVDecoder* decoder = delegate->engine()->decoder();
     try {
-        co_await decoder->load(path);
+        co_await decoder->load(QFile::encodeName(path));
     } catch (const MPVError& error) {
         Log::line(kTag, error.what());
         QCoreApplication::exit(2);

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <memory>
 
 #include <QProcess>
@@ -261,7 +262,7 @@ private Q_SLOTS:
         auto* view = window()->findChild<MPVVideoView*>();
         QVERIFY(view);
         MPVDecoder* decoder = app->delegate()->engine()->decoder();
-        QCoro::waitFor(decoder->load(fixture(QStringLiteral("video.mp4"))));
+        QCoro::waitFor(decoder->load(QFile::encodeName(fixture(QStringLiteral("video.mp4")))));
         decoder->setMPVFlag(mpvnames::kPause, false);
         QVERIFY(waitUntil([&] { return decoder->currentTime() > 1.0; }, 10000));
         QVERIFY(waitUntil([&] { return view->shownFrameSize() == QSize(960, 540); }, 5000));
@@ -279,7 +280,7 @@ private Q_SLOTS:
         launch();
         MPVDecoder* decoder = app->delegate()->engine()->decoder();
         auto* view = window()->findChild<MPVVideoView*>();
-        QCoro::waitFor(decoder->load(fixture(QStringLiteral("video.mp4"))));
+        QCoro::waitFor(decoder->load(QFile::encodeName(fixture(QStringLiteral("video.mp4")))));
         decoder->setMPVFlag(mpvnames::kPause, false);
         QVERIFY(waitUntil([&] { return view->framesShown() > 3; }, 10000));
         app->delegate()->applicationWillTerminate();

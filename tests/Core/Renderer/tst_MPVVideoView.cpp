@@ -1,3 +1,4 @@
+#include <QFile>
 #include <memory>
 
 #include <QFileInfo>
@@ -36,7 +37,7 @@ private:
     // Loads the 640x360 fixture and plays it until the position passes `until`.
     void play(double until = 1.0)
     {
-        QCoro::waitFor(decoder()->load(fixture(QStringLiteral("video.mp4"))));
+        QCoro::waitFor(decoder()->load(QFile::encodeName(fixture(QStringLiteral("video.mp4")))));
         decoder()->setMPVFlag(mpvnames::kPause, false);
         QVERIFY(waitUntil([&] { return decoder()->currentTime() > until; }, 10000));
     }
