@@ -28,7 +28,13 @@ QEasingCurve easeInEaseOut()
 
 } // namespace
 
-AppDelegate::AppDelegate() : m_engine(std::make_unique<PlaybackEngine>()) {}
+AppDelegate::AppDelegate()
+    : m_engine(std::make_unique<PlaybackEngine>()),
+      m_recentFiles(std::make_unique<RecentFilesMenu>(m_engine.get()))
+{
+    connect(m_engine->decoder(), &MPVDecoder::renderContextReady, this, &AppDelegate::openWhenVideoIsReady,
+            Qt::QueuedConnection);
+}
 
 AppDelegate::~AppDelegate()
 {
@@ -92,7 +98,30 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::openFile()
 {
-    // Nothing to open yet: the Open panel arrives with the opening of files.
+    m_engine->openFile();
+}
+
+void AppDelegate::application(const QList<QUrl>& urls)
+{
+    if (m_mainWindow) {
+        m_mainWindow->raise();
+        m_mainWindow->requestActivate();
+    }
+    MPVDecoder* decoder = m_engine->decoder();
+    // Without a render context mpv cannot show video yet; without a handle it
+    // never will, and the load reports that itself.
+    if (decoder->mpv() && !decoder->renderContext()) {
+        m_pendingOpenRequests.append(urls);
+        return;
+    }
+    m_engine->openRequestedItems(urls);
+}
+
+void AppDelegate::openWhenVideoIsReady()
+{
+    const QList<QList<QUrl>> pending = std::exchange(m_pendingOpenRequests, {});
+    for (const QList<QUrl>& urls : pending)
+        m_engine->openRequestedItems(urls);
 }
 
 QList<QRectF> AppDelegate::screenGeometries()

@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 
 #include "Core/Engine/PlaybackEngine.h"
+#include "TavrelPlayerApp/RecentFilesMenu.h"
 
 #include <QWindow>
 
@@ -22,6 +23,7 @@ class AppDelegate : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(PlaybackEngine* engine READ engine CONSTANT)
+    Q_PROPERTY(RecentFilesMenu* recentFiles READ recentFiles CONSTANT)
 
 public:
     static constexpr int kMinimumWidth = 480;
@@ -35,6 +37,12 @@ public:
     ~AppDelegate() override;
 
     PlaybackEngine* engine() const { return m_engine.get(); }
+    RecentFilesMenu* recentFiles() const { return m_recentFiles.get(); }
+
+    // Files handed to the application from outside (its arguments, a second
+    // start): opened as the desktop's open requests are. Requests that arrive
+    // before the video can be shown wait for it, in their order.
+    void application(const QList<QUrl>& urls);
     QWindow* mainWindow() const { return m_mainWindow; }
 
     // Launch: the main window's set-up; teardown is tied to aboutToQuit.
@@ -72,7 +80,11 @@ private:
     void windowWillExitFullScreen(QWindow* window);
     void windowDidExitFullScreen(QWindow* window);
 
+    void openWhenVideoIsReady();
+
     std::unique_ptr<PlaybackEngine> m_engine;
+    std::unique_ptr<RecentFilesMenu> m_recentFiles;
+    QList<QList<QUrl>> m_pendingOpenRequests;
     QPointer<QWindow> m_mainWindow;
     QList<QMetaObject::Connection> m_windowObservers;
     QMetaObject::Connection m_quitConnection;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -41,6 +42,7 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterUncreatableType<PlaybackEngine>(uri, 1, 0, "PlaybackEngine", QStringLiteral("made by the delegate"));
     qmlRegisterUncreatableType<WindowState>(uri, 1, 0, "WindowState", QStringLiteral("made by the engine"));
     qmlRegisterUncreatableType<AppDelegate>(uri, 1, 0, "AppDelegate", QStringLiteral("made by the application"));
+    qmlRegisterUncreatableType<RecentFilesMenu>(uri, 1, 0, "RecentFilesMenu", QStringLiteral("made by the delegate"));
 }
 
 TavrelPlayerApp::TavrelPlayerApp() : m_delegate(std::make_unique<AppDelegate>()) {}
@@ -48,10 +50,17 @@ TavrelPlayerApp::TavrelPlayerApp() : m_delegate(std::make_unique<AppDelegate>())
 // The views go first: they hold the video layer, which the engine's decoder outlives.
 TavrelPlayerApp::~TavrelPlayerApp()
 {
+    m_singleInstance.reset();
     m_qml.reset();
 }
 
-bool TavrelPlayerApp::start()
+bool TavrelPlayerApp::handOverToRunningPlayer(const QStringList& fileArguments)
+{
+    return SingleInstance::forwardToRunningInstance(
+        SingleInstance::urlsFromArguments(fileArguments, QDir::currentPath()));
+}
+
+bool TavrelPlayerApp::start(const QStringList& fileArguments)
 {
     m_qml = std::make_unique<QQmlApplicationEngine>();
     m_qml->setInitialProperties({
@@ -63,6 +72,14 @@ bool TavrelPlayerApp::start()
     if (!window)
         return false;
     m_delegate->applicationDidFinishLaunching(window);
+
+    m_singleInstance = std::make_unique<SingleInstance>();
+    QObject::connect(m_singleInstance.get(), &SingleInstance::openRequested, m_delegate.get(),
+                     [delegate = m_delegate.get()](const QList<QUrl>& urls) { delegate->application(urls); });
+    m_singleInstance->listen();
+    if (const QList<QUrl> urls = SingleInstance::urlsFromArguments(fileArguments, QDir::currentPath()); !urls.isEmpty())
+        m_delegate->application(urls);
+
     PlayAndQuitHook::installIfRequested(*this);
     return true;
 }

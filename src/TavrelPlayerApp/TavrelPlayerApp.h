@@ -4,6 +4,7 @@
 
 #include <QQmlApplicationEngine>
 
+#include "Platform/SingleInstance.h"
 #include "TavrelPlayerApp/AppDelegate.h"
 
 class QQuickWindow;
@@ -24,8 +25,13 @@ public:
     TavrelPlayerApp();
     ~TavrelPlayerApp();
 
-    // Builds the scenes and finishes launching; false when the views do not load.
-    bool start();
+    // When a player already runs for this user, hands it the file arguments
+    // and returns true: this start has nothing more to do.
+    static bool handOverToRunningPlayer(const QStringList& fileArguments);
+
+    // Builds the scenes and finishes launching, takes open requests of later
+    // starts, and opens the file arguments; false when the views do not load.
+    bool start(const QStringList& fileArguments = {});
 
     AppDelegate* delegate() const { return m_delegate.get(); }
     QQuickWindow* playerWindow() const;
@@ -34,4 +40,5 @@ public:
 private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<QQmlApplicationEngine> m_qml;
+    std::unique_ptr<SingleInstance> m_singleInstance;
 };

@@ -10,8 +10,11 @@ int main(int argc, char* argv[])
     TavrelPlayerApp::prepareProcess();
     QApplication app(argc, argv);
     TavrelPlayerApp::configureApplication(TAVREL_VERSION);
+    const QStringList files = QCoreApplication::arguments().mid(1);
+    if (TavrelPlayerApp::handOverToRunningPlayer(files))
+        return 0;
     TavrelPlayerApp player;
-    if (!player.start())
+    if (!player.start(files))
         return 1;
     return app.exec();
 }

@@ -59,6 +59,7 @@ Window {
         anchors.top: parent.top
         visible: !playerWindow.engine.windowState.isFullscreen
         window: playerWindow
+        recentFiles: playerWindow.appDelegate.recentFiles
         onOpenRequested: playerWindow.appDelegate.openFile()
         onFullScreenRequested: playerWindow.appDelegate.toggleFullScreen(playerWindow)
         onSettingsRequested: settings.showSettings()

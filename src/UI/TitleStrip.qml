@@ -7,6 +7,8 @@ Item {
     id: strip
 
     required property Window window
+    // File ▸ Open Recent: entries() rows and open(url).
+    property QtObject recentFiles: null
     signal openRequested()
     signal fullScreenRequested()
     signal settingsRequested()
@@ -47,6 +49,22 @@ Item {
         }
     }
 
+    Component {
+        id: recentItem
+        MenuItem {
+            property url fileUrl
+            contentItem: Text {
+                text: parent.text
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                color: parent.enabled ? "black" : "gray"
+                leftPadding: 8
+                verticalAlignment: Text.AlignVCenter
+            }
+            onTriggered: strip.recentFiles.open(fileUrl)
+        }
+    }
+
     MenuBar {
         id: menuBar
         anchors.left: windowButtons.right
@@ -75,6 +93,27 @@ Item {
             MenuItem {
                 text: qsTr("Open...") + "\tCtrl+O"
                 onTriggered: strip.openRequested()
+            }
+            Menu {
+                id: recentMenu
+                objectName: "openRecentMenu"
+                title: qsTr("Open Recent")
+                // Rebuilt from the history each time it opens.
+                onAboutToShow: rebuild()
+
+                function rebuild() {
+                    while (count > 0) {
+                        const item = takeItem(0)
+                        if (item)
+                            item.destroy()
+                    }
+                    const rows = strip.recentFiles ? strip.recentFiles.entries() : []
+                    for (let i = 0; i < rows.length; ++i) {
+                        addItem(recentItem.createObject(recentMenu, {
+                            text: rows[i].title, fileUrl: rows[i].url, enabled: rows[i].enabled
+                        }))
+                    }
+                }
             }
             MenuSeparator {}
             MenuItem {

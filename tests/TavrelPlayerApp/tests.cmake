@@ -11,3 +11,7 @@ tavrel_add_test(NAME tst_AppDelegate LABEL gui SOURCES ${TEST_DIR}/tst_AppDelega
 target_compile_definitions(tst_AppDelegate PRIVATE TAVREL_APP_PATH="$<TARGET_FILE:tavrelplayer>")
 add_dependencies(tst_AppDelegate tavrelplayer)
 tavrel_add_test(NAME tst_RecentFilesMenu LABEL mpv SOURCES ${TEST_DIR}/tst_RecentFilesMenu.cpp)
+tavrel_add_test(NAME tst_OpeningFiles LABEL gui SOURCES ${TEST_DIR}/tst_OpeningFiles.cpp
+  LIBS tavrel_ui tavrel_uiplugin TIMEOUT 120 ${TAVREL_GL_TEST_ENV})
+target_compile_definitions(tst_OpeningFiles PRIVATE TAVREL_APP_PATH="$<TARGET_FILE:tavrelplayer>")
+add_dependencies(tst_OpeningFiles tavrelplayer)

@@ -210,6 +210,7 @@ void MPVDecoder::initRenderContext(GetProcAddress getProcAddress, void* x11Displ
     m_renderContext.store(context);
     Log::line(kTag, "Render context created successfully");
     mpv_render_context_set_update_callback(context, &MPVDecoder::renderUpdate, this);
+    Q_EMIT renderContextReady();
 }
 
 void MPVDecoder::freeRenderContext()

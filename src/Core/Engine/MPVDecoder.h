@@ -108,6 +108,9 @@ public:
 Q_SIGNALS:
     // mpv opened or gave up on the playlist entry (the outcome is kept for load()).
     void loadSettled(qint64 entryId);
+    // The render context exists: files can be loaded and shown (sent from the
+    // thread that created it).
+    void renderContextReady();
     // mpv finished the asynchronous command sent with this reply id.
     void commandReplied(quint64 replyId);
 
