@@ -251,7 +251,7 @@ private Q_SLOTS:
             }
             menus.insert(object->property("title").toString(), items);
         }
-        QCOMPARE(menus.value("File"), (QStringList{"Open...\tCtrl+O", "Settings...\tCtrl+,", "Quit\tCtrl+Q"}));
+        QCOMPARE(menus.value("File"), (QStringList{"Open...\tCtrl+O", "Open Recent", "Settings...\tCtrl+,", "Quit\tCtrl+Q"}));
         QCOMPARE(menus.value("View"), (QStringList{"Toggle Full Screen\tCtrl+F"}));
     }
 
