@@ -13,6 +13,7 @@
 
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/MPVNames.h"
+#include "Core/Model/Assign.h"
 #include "Features/HDR/HDRManager.h"
 #include "Features/Track/TrackManager.h"
 #include "Infrastructure/Persistence/DatabaseManager.h"
@@ -85,36 +86,30 @@ PlaybackEngine::~PlaybackEngine()
 
 void PlaybackEngine::setState(const PlayerState& state)
 {
-    if (m_state == state)
-        return;
-    m_state = state;
-    Q_EMIT stateChanged();
+    if (assignIfChanged(m_state, state))
+        Q_EMIT stateChanged();
 }
 
 void PlaybackEngine::setCurrentTime(double t)
 {
-    if (m_currentTime == t)
+    if (!assignIfChanged(m_currentTime, t))
         return;
-    m_currentTime = t;
     Q_EMIT currentTimeChanged();
     Q_EMIT progressChanged();
 }
 
 void PlaybackEngine::setDuration(double d)
 {
-    if (m_duration == d)
+    if (!assignIfChanged(m_duration, d))
         return;
-    m_duration = d;
     Q_EMIT durationChanged();
     Q_EMIT progressChanged();
 }
 
 void PlaybackEngine::setMediaTitle(const QString& title)
 {
-    if (m_mediaTitle == title)
-        return;
-    m_mediaTitle = title;
-    Q_EMIT mediaTitleChanged();
+    if (assignIfChanged(m_mediaTitle, title))
+        Q_EMIT mediaTitleChanged();
 }
 
 void PlaybackEngine::setMediaInfo(std::optional<MediaInfo> info)
@@ -126,34 +121,26 @@ void PlaybackEngine::setMediaInfo(std::optional<MediaInfo> info)
 
 void PlaybackEngine::setCurrentURL(const QUrl& url)
 {
-    if (m_currentURL == url)
-        return;
-    m_currentURL = url;
-    Q_EMIT currentURLChanged();
+    if (assignIfChanged(m_currentURL, url))
+        Q_EMIT currentURLChanged();
 }
 
 void PlaybackEngine::setSeeking(bool seeking)
 {
-    if (m_isSeeking == seeking)
-        return;
-    m_isSeeking = seeking;
-    Q_EMIT isSeekingChanged();
+    if (assignIfChanged(m_isSeeking, seeking))
+        Q_EMIT isSeekingChanged();
 }
 
 void PlaybackEngine::setNeedsFrameRefresh(bool v)
 {
-    if (m_needsFrameRefresh == v)
-        return;
-    m_needsFrameRefresh = v;
-    Q_EMIT needsFrameRefreshChanged();
+    if (assignIfChanged(m_needsFrameRefresh, v))
+        Q_EMIT needsFrameRefreshChanged();
 }
 
 void PlaybackEngine::setVideoRotation(int degrees)
 {
-    if (m_videoRotation == degrees)
-        return;
-    m_videoRotation = degrees;
-    Q_EMIT videoRotationChanged();
+    if (assignIfChanged(m_videoRotation, degrees))
+        Q_EMIT videoRotationChanged();
 }
 
 void PlaybackEngine::setDisplayedImage(const QImage& image)
@@ -167,9 +154,8 @@ void PlaybackEngine::setDisplayedImage(const QImage& image)
 
 void PlaybackEngine::setAtEnd(bool v)
 {
-    if (m_isAtEnd == v)
+    if (!assignIfChanged(m_isAtEnd, v))
         return;
-    m_isAtEnd = v;
     Q_EMIT isAtEndChanged();
     Q_EMIT progressChanged();
 }
@@ -178,9 +164,7 @@ void PlaybackEngine::setAtEnd(bool v)
 
 void PlaybackEngine::setVolume(float volume)
 {
-    const bool changed = !(m_volume == volume);
-    m_volume = volume;
-    if (changed)
+    if (assignIfChanged(m_volume, volume))
         Q_EMIT volumeChanged();
     m_decoder->setVolume(volume);
     UserDefaults::standard().setFloat(QLatin1String(kVolumeKey), volume);
@@ -189,9 +173,7 @@ void PlaybackEngine::setVolume(float volume)
 
 void PlaybackEngine::setMuted(bool muted)
 {
-    const bool changed = m_isMuted != muted;
-    m_isMuted = muted;
-    if (changed)
+    if (assignIfChanged(m_isMuted, muted))
         Q_EMIT isMutedChanged();
     m_decoder->setMuted(muted);
     UserDefaults::standard().setBool(QLatin1String(kMutedKey), muted);
@@ -200,9 +182,7 @@ void PlaybackEngine::setMuted(bool muted)
 
 void PlaybackEngine::setPlaybackRate(float rate)
 {
-    const bool changed = !(m_playbackRate == rate);
-    m_playbackRate = rate;
-    if (changed)
+    if (assignIfChanged(m_playbackRate, rate))
         Q_EMIT playbackRateChanged();
     m_decoder->setRate(rate);
     m_osd->show(OSDMessage::playbackRate(rate), kMessageSeconds);

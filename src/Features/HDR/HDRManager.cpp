@@ -1,6 +1,7 @@
 #include "Features/HDR/HDRManager.h"
 
 #include "Core/Engine/MPVNames.h"
+#include "Core/Model/Assign.h"
 #include "Platform/ScreenHeadroom.h"
 
 HDRManager::HDRManager(QObject* parent) : QObject(parent) {}
@@ -30,32 +31,24 @@ void HDRManager::reset()
 
 void HDRManager::setIsHDRContent(bool v)
 {
-    if (m_isHDRContent == v)
-        return;
-    m_isHDRContent = v;
-    Q_EMIT isHDRContentChanged();
+    if (assignIfChanged(m_isHDRContent, v))
+        Q_EMIT isHDRContentChanged();
 }
 
 void HDRManager::setTransferFunction(const QString& v)
 {
-    if (m_transferFunction == v)
-        return;
-    m_transferFunction = v;
-    Q_EMIT transferFunctionChanged();
+    if (assignIfChanged(m_transferFunction, v))
+        Q_EMIT transferFunctionChanged();
 }
 
 void HDRManager::setPrimaries(const QString& v)
 {
-    if (m_primaries == v)
-        return;
-    m_primaries = v;
-    Q_EMIT primariesChanged();
+    if (assignIfChanged(m_primaries, v))
+        Q_EMIT primariesChanged();
 }
 
 void HDRManager::setMaxEDR(double v)
 {
-    if (m_maxEDR == v)
-        return;
-    m_maxEDR = v;
-    Q_EMIT maxEDRChanged();
+    if (assignIfChanged(m_maxEDR, v))
+        Q_EMIT maxEDRChanged();
 }

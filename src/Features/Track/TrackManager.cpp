@@ -2,6 +2,8 @@
 
 #include <QVariantMap>
 
+#include "Core/Model/Assign.h"
+
 namespace {
 
 QVariantList rows(const QList<MediaTrack>& tracks)
@@ -22,33 +24,25 @@ TrackManager::TrackManager(QObject* parent) : QObject(parent) {}
 
 void TrackManager::setAudioTracks(const QList<MediaTrack>& tracks)
 {
-    const bool changed = m_audioTracks != tracks;
-    m_audioTracks = tracks;
-    if (changed)
+    if (assignIfChanged(m_audioTracks, tracks))
         Q_EMIT audioTracksChanged();
 }
 
 void TrackManager::setSubtitleTracks(const QList<MediaTrack>& tracks)
 {
-    const bool changed = m_subtitleTracks != tracks;
-    m_subtitleTracks = tracks;
-    if (changed)
+    if (assignIfChanged(m_subtitleTracks, tracks))
         Q_EMIT subtitleTracksChanged();
 }
 
 void TrackManager::setCurrentAudioID(qint64 id)
 {
-    const bool changed = m_currentAudioID != id;
-    m_currentAudioID = id;
-    if (changed)
+    if (assignIfChanged(m_currentAudioID, id))
         Q_EMIT currentAudioIDChanged();
 }
 
 void TrackManager::setCurrentSubtitleID(qint64 id)
 {
-    const bool changed = m_currentSubtitleID != id;
-    m_currentSubtitleID = id;
-    if (changed)
+    if (assignIfChanged(m_currentSubtitleID, id))
         Q_EMIT currentSubtitleIDChanged();
 }
 
