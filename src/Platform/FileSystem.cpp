@@ -56,4 +56,10 @@ void createDirectories(const QString& path, unsigned mode)
     }
 }
 
+bool isDirectory(const QByteArray& nativePath)
+{
+    struct stat st {};
+    return ::stat(nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace FileSystem

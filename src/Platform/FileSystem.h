@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include <QByteArray>
 #include <QString>
 
 // A file-system failure as the platform reports it: the operation, the path
@@ -30,6 +31,9 @@ namespace FileSystem {
 
 // True when anything (file, folder, or a link to one) exists at the path.
 bool exists(const QString& path);
+
+// True when the path, given as the file system's bytes, is a folder (or a link to one).
+bool isDirectory(const QByteArray& nativePath);
 
 // Creates the folder and every missing parent with the given mode (umask still
 // applies). A folder that already exists is left as it is. Throws FileError.

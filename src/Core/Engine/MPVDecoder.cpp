@@ -324,7 +324,6 @@ QCoro::Task<> MPVDecoder::load(QByteArray nativePath)
     // its events, so wait for this entry to load or fail instead of guessing.
     m_duration = 0;
     m_currentTime = 0;
-    m_settledLoads.erase(-1);
     const int status = command({kCmdLoadfile, nativePath});
     if (status < 0)
         throw MPVError::commandFailed(QString::fromUtf8(mpv_error_string(status)));
@@ -334,6 +333,7 @@ QCoro::Task<> MPVDecoder::load(QByteArray nativePath)
     const int64_t entry = readInt64(kPlaylistFirstId).value_or(-1);
     if (m_pendingEntry && *m_pendingEntry != entry)
         settleLoad(*m_pendingEntry, {MPV_ERROR_LOADING_FAILED, QStringLiteral("loading was interrupted")});
+    m_settledLoads.erase(-1);
     m_pendingEntry = entry;
     // Position and duration reports still queued for the file being replaced
     // must not be taken for this one.
@@ -369,9 +369,10 @@ QCoro::Task<> MPVDecoder::load(QByteArray nativePath)
 
 void MPVDecoder::settleLoad(int64_t entryId, LoadOutcome outcome)
 {
-    // An unknown entry id (the read after "loadfile" failed) settles as -1.
     m_settledLoads[entryId] = outcome;
-    m_settledLoads[-1] = outcome;
+    // A load whose entry id could not be read waits for the next outcome.
+    if (m_pendingEntry == -1)
+        m_settledLoads[-1] = outcome;
     while (m_settledLoads.size() > 16)
         m_settledLoads.erase(m_settledLoads.begin());
     Q_EMIT loadSettled(entryId);

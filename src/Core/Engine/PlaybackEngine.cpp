@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <sys/stat.h>
-
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <qcoro/qcorotimer.h>
@@ -19,6 +15,7 @@
 #include "Infrastructure/Persistence/DatabaseManager.h"
 #include "UI/Components/TimeLabel.h"
 #include "Platform/FileDates.h"
+#include "Platform/FileSystem.h"
 #include "Platform/ImageLoader.h"
 #include "Platform/MediaTypes.h"
 #include "Platform/NativePath.h"
@@ -352,8 +349,7 @@ namespace {
 
 bool isFolder(const QUrl& url)
 {
-    struct stat st {};
-    return ::stat(NativePath::fromUrl(url).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return FileSystem::isDirectory(NativePath::fromUrl(url));
 }
 
 QList<QUrl> localOnly(const QList<QUrl>& urls)
