@@ -43,6 +43,7 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching(QWindow* mainWindow)
 {
+    m_touchBarManager = std::make_unique<TouchBarManager>(m_engine.get());
     configureMainWindow(mainWindow);
     if (!m_quitConnection)
         m_quitConnection = connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
@@ -61,6 +62,8 @@ void AppDelegate::configureMainWindow(QWindow* window)
 
     if (const auto frame = m_engine->windowState()->loadSavedFrame(screenGeometries()))
         window->setGeometry(frame->toRect());
+
+    m_touchBar = m_touchBarManager->makeTouchBar();
 
     // Each observer saves the frame of the window it observes.
     QPointer<QWindow> observed = window;
@@ -87,6 +90,8 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    if (m_touchBarManager)
+        m_touchBarManager->stopSyncTimer();
     for (const QMetaObject::Connection& c : std::as_const(m_windowObservers))
         disconnect(c);
     m_windowObservers.clear();

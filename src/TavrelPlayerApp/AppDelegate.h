@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 
 #include "Core/Engine/PlaybackEngine.h"
+#include "Infrastructure/SystemIntegration/TouchBarManager.h"
 #include "TavrelPlayerApp/RecentFilesMenu.h"
 
 #include <QWindow>
@@ -38,6 +39,9 @@ public:
 
     PlaybackEngine* engine() const { return m_engine.get(); }
     RecentFilesMenu* recentFiles() const { return m_recentFiles.get(); }
+    // Made when launching has finished; the bar is the main window's.
+    TouchBarManager* touchBarManager() const { return m_touchBarManager.get(); }
+    std::shared_ptr<TouchBar> touchBar() const { return m_touchBar; }
 
     // Files handed to the application from outside (its arguments, a second
     // start): opened as the desktop's open requests are. Requests that arrive
@@ -84,6 +88,8 @@ private:
 
     std::unique_ptr<PlaybackEngine> m_engine;
     std::unique_ptr<RecentFilesMenu> m_recentFiles;
+    std::unique_ptr<TouchBarManager> m_touchBarManager;
+    std::shared_ptr<TouchBar> m_touchBar;
     QList<QList<QUrl>> m_pendingOpenRequests;
     QPointer<QWindow> m_mainWindow;
     QList<QMetaObject::Connection> m_windowObservers;

@@ -275,6 +275,19 @@ private Q_SLOTS:
         QVERIFY(testbars::darkShare(grab, QRect(0, 0, 960, 540), false, true) <= 0.15);
     }
 
+    void launchGivesTheMainWindowItsTouchBarUntilTermination()
+    {
+        launch();
+        AppDelegate* delegate = app->delegate();
+        QVERIFY(delegate->touchBarManager());
+        QVERIFY(delegate->touchBar());
+        QCOMPARE(delegate->touchBar()->delegate(), delegate->touchBarManager());
+        QCOMPARE(delegate->touchBar()->defaultItemIdentifiers().size(), 3);
+        QVERIFY(delegate->touchBarManager()->isSyncTimerRunning());
+        delegate->applicationWillTerminate();
+        QVERIFY(!delegate->touchBarManager()->isSyncTimerRunning());
+    }
+
     void terminatingWhilePlayingEndsMPVInOrder()
     {
         launch();

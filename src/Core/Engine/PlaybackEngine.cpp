@@ -19,6 +19,7 @@
 #include "Platform/ImageLoader.h"
 #include "Platform/MediaTypes.h"
 #include "Platform/NativePath.h"
+#include "Platform/NowPlayingInfoCenter.h"
 #include "Platform/OpenPanel.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Player/OSDManager.h"
@@ -46,6 +47,8 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_windowState = std::make_unique<WindowState>();
     m_playlist = std::make_unique<PlaylistManager>();
     m_hdr = std::make_unique<HDRManager>();
+    m_nowPlaying = std::make_unique<NowPlayingManager>();
+    m_sleepPreventer = std::make_unique<SleepPreventer>();
     m_tracks = std::make_unique<TrackManager>();
 
     m_decoder = std::make_unique<MPVDecoder>();
@@ -56,6 +59,8 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_history->loadHistory();
     m_bookmarks = std::make_unique<BookmarkManager>();
     m_bookmarks->loadBookmarks();
+
+    m_nowPlaying->setup(this);
 
     // The decoder keeps these managers up to date; it holds them weakly.
     m_decoder->hdrManager = m_hdr.get();
@@ -229,6 +234,8 @@ void PlaybackEngine::handlePlaybackEnd()
     }
     setAtEnd(true);
     setState(PlayerState::paused());
+    m_sleepPreventer->allowSleep();
+    NowPlayingInfoCenter::defaultCenter().setPlaybackState(NowPlayingPlaybackState::paused);
 }
 
 void PlaybackEngine::startMPVTimeUpdateTimer()
@@ -255,6 +262,7 @@ void PlaybackEngine::updateTimeFromDecoder()
         return;
     setCurrentTime(m_decoder->currentTime());
     setDuration(m_decoder->duration());
+    m_nowPlaying->updateNowPlayingInfo(m_mediaTitle, m_currentTime, m_duration, m_playbackRate);
 }
 
 // --- loading a file ---
@@ -460,6 +468,7 @@ void PlaybackEngine::play()
         if (m_playbackRate != 1.0f)
             m_decoder->setRate(m_playbackRate);
         setState(PlayerState::playing());
+        m_sleepPreventer->preventSleep();
     } else {
         // The last file ended: start it again from the beginning, unpausing
         // mpv only once the exact seek to 0 is done.
@@ -476,7 +485,9 @@ void PlaybackEngine::play()
                 engine->m_decoder->setRate(engine->m_playbackRate);
         }(this);
         setState(PlayerState::playing());
+        m_sleepPreventer->preventSleep();
     }
+    NowPlayingInfoCenter::defaultCenter().setPlaybackState(NowPlayingPlaybackState::playing);
 }
 
 void PlaybackEngine::pause()
@@ -485,6 +496,8 @@ void PlaybackEngine::pause()
         return;
     m_decoder->setMPVFlag(mpvnames::kPause, true);
     setState(PlayerState::paused());
+    m_sleepPreventer->allowSleep();
+    NowPlayingInfoCenter::defaultCenter().setPlaybackState(NowPlayingPlaybackState::paused);
 }
 
 QCoro::Task<> PlaybackEngine::seek(double time)

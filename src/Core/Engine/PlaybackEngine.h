@@ -19,6 +19,8 @@
 #include "Features/Playlist/PlaybackHistoryManager.h"
 #include "Features/Playlist/PlaylistManager.h"
 #include "Features/Track/TrackManager.h"
+#include "Infrastructure/SystemIntegration/NowPlayingManager.h"
+#include "Infrastructure/SystemIntegration/SleepPreventer.h"
 #include "UI/Player/OSDManager.h"
 
 class MPVDecoder;
@@ -129,6 +131,10 @@ public:
     TrackManager* tracks() const { return m_tracks.get(); }
     MPVDecoder* decoder() const { return m_decoder.get(); }
 
+    // System integration: the desktop's media controls and display sleep.
+    NowPlayingManager* nowPlaying() const { return m_nowPlaying.get(); }
+    SleepPreventer* sleepPreventer() const { return m_sleepPreventer.get(); }
+
 Q_SIGNALS:
     void stateChanged();
     void currentTimeChanged();
@@ -179,6 +185,9 @@ private:
     std::unique_ptr<MPVDecoder> m_decoder;
     std::unique_ptr<PlaybackHistoryManager> m_history;
     std::unique_ptr<BookmarkManager> m_bookmarks;
+
+    std::unique_ptr<NowPlayingManager> m_nowPlaying;
+    std::unique_ptr<SleepPreventer> m_sleepPreventer;
 
     QTimer m_mpvTimeUpdateTimer;
     bool m_isAtEnd = false;
