@@ -249,6 +249,13 @@ void PlaybackEngine::updateTimeFromDecoder()
         return;
     setCurrentTime(m_decoder->currentTime());
     setDuration(m_decoder->duration());
+
+    // At or past B: back to A. Every tick that still finds the position past B
+    // before that seek took effect seeks again.
+    if (const auto loopStart = m_abLoop->shouldLoop(m_currentTime)) {
+        QMetaObject::invokeMethod(
+            this, [this, target = *loopStart] { seek(target); }, Qt::QueuedConnection);
+    }
 }
 
 // --- loading a file ---
@@ -298,6 +305,8 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
             co_return;
         m_osd->show(OSDMessage::text(QStringLiteral("Resumed at ") + formatTime(*position)), kMessageSeconds);
     }
+
+    m_abLoop->clearLoop();
 
     if (m_decoder->audioDelay() != 0) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));

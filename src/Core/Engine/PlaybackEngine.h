@@ -16,6 +16,7 @@
 
 #include "Features/Bookmark/BookmarkManager.h"
 #include "Features/HDR/HDRManager.h"
+#include "Features/Playback/ABLoopManager.h"
 #include "Features/Playlist/PlaybackHistoryManager.h"
 #include "Features/Playlist/PlaylistManager.h"
 #include "Features/Track/TrackManager.h"
@@ -48,6 +49,7 @@ class PlaybackEngine : public QObject
     Q_PROPERTY(BookmarkManager* bookmarks READ bookmarks CONSTANT)
     Q_PROPERTY(HDRManager* hdr READ hdr CONSTANT)
     Q_PROPERTY(TrackManager* tracks READ tracks CONSTANT)
+    Q_PROPERTY(ABLoopManager* abLoop READ abLoop CONSTANT)
 
 public:
     static constexpr auto kVolumeKey = "TavrelPlayer.volume";
@@ -129,6 +131,24 @@ public:
     TrackManager* tracks() const { return m_tracks.get(); }
     MPVDecoder* decoder() const { return m_decoder.get(); }
 
+    // --- loop points and tracks ---
+
+    ABLoopManager* abLoop() const { return m_abLoop.get(); }
+
+    // A = the position; a B at or before it is dropped.
+    Q_INVOKABLE void setLoopPointA();
+    // B = the position when it lies after A; otherwise B stays as it was.
+    Q_INVOKABLE void setLoopPointB();
+    // First subtitle track, next, ..., last, off, first again.
+    Q_INVOKABLE void cycleSubtitleTrack();
+    // The next audio track, round the list.
+    Q_INVOKABLE void cycleAudioTrack();
+    // Selects a subtitle track by its mpv id; 0 turns subtitles off.
+    Q_INVOKABLE void setSubtitleTrack(qint64 id);
+    // Has mpv add and select a subtitle file; the message says whether mpv
+    // could read it.
+    QCoro::Task<> addExternalSubtitle(QUrl url);
+
 Q_SIGNALS:
     void stateChanged();
     void currentTimeChanged();
@@ -184,4 +204,7 @@ private:
     bool m_isAtEnd = false;
     bool m_wasPlayingBeforeScrub = false;
     quint64 m_loadGeneration = 0;
+
+    // --- loop points and tracks ---
+    std::unique_ptr<ABLoopManager> m_abLoop = std::make_unique<ABLoopManager>();
 };
