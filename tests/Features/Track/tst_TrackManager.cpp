@@ -117,6 +117,11 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Second"));
         QCOMPARE(rows[1].toMap().value(QStringLiteral("id")).toLongLong(), 1);
+        QVERIFY(!rows[1].toMap().value(QStringLiteral("codec")).isValid());
+        const QVariantMap sub = manager.property("subtitleTracks").toList().value(0).toMap();
+        QCOMPARE(sub.value(QStringLiteral("lang")).toString(), QStringLiteral("fre"));
+        QCOMPARE(sub.value(QStringLiteral("label")).toString(), QStringLiteral("FRE"));
+        QCOMPARE(sub.value(QStringLiteral("isExternal")).toBool(), false);
     }
 
     void sameListTwiceNotifiesOnce()
