@@ -204,6 +204,7 @@ private:
     bool m_isAtEnd = false;
     bool m_wasPlayingBeforeScrub = false;
     quint64 m_loadGeneration = 0;
+    bool m_endedWhileLoading = false;
 
     // --- loop points and tracks ---
     std::unique_ptr<ABLoopManager> m_abLoop = std::make_unique<ABLoopManager>();
