@@ -4,14 +4,20 @@
 
 #include <algorithm>
 
+#include <QPointer>
+
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/MPVNames.h"
 #include "Features/Playback/ABLoopManager.h"
 #include "Features/Track/TrackManager.h"
+#include "Platform/Log.h"
+#include "Platform/NativePath.h"
 #include "UI/Components/TimeLabel.h"
 #include "UI/Player/OSDManager.h"
 
 namespace {
+
+constexpr const char* kTag = "PlaybackEngine";
 
 // Two spaces, an em dash, a space, the clear key and " to clear".
 const QString kLoopClearHint = QStringLiteral("  \u2014 \\ to clear");
@@ -107,4 +113,23 @@ void PlaybackEngine::setSubtitleTrack(qint64 id)
     }
     m_decoder->setMPVString(mpvnames::kSid, QStringLiteral("no"));
     m_tracks->setCurrentSubtitleID(0);
+}
+
+QCoro::Task<> PlaybackEngine::addExternalSubtitle(QUrl url)
+{
+    const QString name = NativePath::lastPathComponent(url);
+    // Only local files are handed to mpv, never an address it would fetch.
+    int status = MPV_ERROR_INVALID_PARAMETER;
+    if (url.isLocalFile()) {
+        QPointer<PlaybackEngine> self(this);
+        status = co_await m_decoder->addSubtitle(NativePath::fromUrl(url), true);
+        if (!self)
+            co_return;
+    }
+    if (status < 0) {
+        Log::line(kTag, "sub-add failed: " + std::string(mpv_error_string(status)));
+        m_osd->show(OSDMessage::text(QStringLiteral("Subtitle failed: ") + name), kMessageSeconds);
+        co_return;
+    }
+    m_osd->show(OSDMessage::text(QStringLiteral("Subtitle loaded: ") + name), kMessageSeconds);
 }

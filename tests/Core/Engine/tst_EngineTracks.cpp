@@ -331,6 +331,89 @@ private Q_SLOTS:
         QCOMPARE(mpvString(engine, mpvnames::kAid), QStringLiteral("1"));
     }
 
+    void externalSubtitleIsAddedSelectedAndListed()
+    {
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(media("video.mp4")));
+        TrackManager* t = engine.tracks();
+        QVERIFY(waitUntil([&] { return t->audioTracks().size() == 1; }));
+        Messages messages(engine);
+        testsupport::waitFor(engine.addExternalSubtitle(media("subs.srt")));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Subtitle loaded: subs.srt")});
+
+        QVERIFY(waitUntil([&] { return t->subtitleTracks().size() == 1; }));
+        const MediaTrack sub = t->subtitleTracks()[0];
+        QVERIFY(sub.isExternal);
+        QVERIFY(waitUntil([&] { return t->currentSubtitleID() == sub.id; }));
+        QCOMPARE(mpvString(engine, mpvnames::kSid), QString::number(sub.id));
+        engine.cycleSubtitleTrack();
+        QCOMPARE(messages.current(), QStringLiteral("Subtitle: Off"));
+    }
+
+    void unreadableSubtitleFilesReportFailure_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("withVideo");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("garbage") << media("garbage.srt") << true << QStringLiteral("Subtitle failed: garbage.srt");
+        QTest::newRow("missing file")
+            << QUrl::fromLocalFile(testsupport::scratchDir(QStringLiteral("subs")) + QStringLiteral("/missing.srt"))
+            << true << QStringLiteral("Subtitle failed: missing.srt");
+        QTest::newRow("not a local file") << QUrl(QStringLiteral("http://127.0.0.1:9/remote.srt")) << true
+                                          << QStringLiteral("Subtitle failed: remote.srt");
+        QTest::newRow("nothing loaded") << media("subs.srt") << false << QStringLiteral("Subtitle failed: subs.srt");
+    }
+    void unreadableSubtitleFilesReportFailure()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, withVideo);
+        QFETCH(QString, message);
+        PlaybackEngine engine;
+        if (withVideo)
+            testsupport::waitFor(engine.load(media("video.mp4")));
+        Messages messages(engine);
+        testsupport::LogCapture log;
+        testsupport::waitFor(engine.addExternalSubtitle(url));
+        QCOMPARE(messages.texts(), QStringList{message});
+        QVERIFY(!log.lines().empty());
+        QCOMPARE(QString::fromStdString(log.lines().back()).left(33), QStringLiteral("[PlaybackEngine] sub-add failed: "));
+        // mpv listed no new track.
+        int64_t count = -1;
+        mpv_get_property(engine.decoder()->mpv(), mpvnames::kTrackListCount, MPV_FORMAT_INT64, &count);
+        QCOMPARE(count, int64_t(withVideo ? 2 : 0));
+        QVERIFY(engine.tracks()->subtitleTracks().isEmpty());
+    }
+
+    void overlappingAddsEachReportTheirOwnOutcome()
+    {
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(media("video.mp4")));
+        Messages messages(engine);
+        auto good = engine.addExternalSubtitle(media("subs.srt"));
+        auto bad = engine.addExternalSubtitle(media("garbage.srt"));
+        auto again = engine.addExternalSubtitle(media("subs.srt"));
+        testsupport::waitFor(std::move(good));
+        testsupport::waitFor(std::move(bad));
+        testsupport::waitFor(std::move(again));
+        QStringList texts = messages.texts();
+        texts.sort();
+        QCOMPARE(texts, (QStringList{QStringLiteral("Subtitle failed: garbage.srt"),
+                                     QStringLiteral("Subtitle loaded: subs.srt"),
+                                     QStringLiteral("Subtitle loaded: subs.srt")}));
+        QVERIFY(waitUntil([&] { return engine.tracks()->subtitleTracks().size() == 2; }));
+        for (const MediaTrack& sub : engine.tracks()->subtitleTracks())
+            QVERIFY(sub.isExternal);
+    }
+
+    void engineGoneWhileMPVReadsTheFile()
+    {
+        auto engine = std::make_unique<PlaybackEngine>();
+        testsupport::waitFor(engine->load(media("video.mp4")));
+        auto adding = engine->addExternalSubtitle(media("subs.srt"));
+        engine.reset();
+        testsupport::waitFor(std::move(adding));
+    }
+
     void loadingResetsTheTracks()
     {
         PlaybackEngine engine;
