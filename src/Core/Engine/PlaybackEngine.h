@@ -186,6 +186,7 @@ private:
     bool m_isAtEnd = false;
     bool m_wasPlayingBeforeScrub = false;
     quint64 m_loadGeneration = 0;
+    bool m_endedWhileLoading = false;
 
     // --- adjustments and per-file settings (PlaybackEngineAdjustments.cpp) ---
     Q_PROPERTY(FilterManager* filters READ filters CONSTANT)
