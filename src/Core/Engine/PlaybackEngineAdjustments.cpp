@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include <QPointer>
-
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/MPVNames.h"
 #include "Platform/CFormat.h"
