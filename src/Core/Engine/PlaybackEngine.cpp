@@ -56,6 +56,7 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_history->loadHistory();
     m_bookmarks = std::make_unique<BookmarkManager>();
     m_bookmarks->loadBookmarks();
+    m_perFileStore->loadAll();
 
     // The decoder keeps these managers up to date; it holds them weakly.
     m_decoder->hdrManager = m_hdr.get();
@@ -272,9 +273,12 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     QPointer<PlaybackEngine> self(this);
     m_endedWhileLoading = false;
 
-    // Leaving the current file: its position goes into the history.
+    // Leaving the current file: its position goes into the history, its
+    // adjustments into the per-file settings.
     if (!m_currentURL.isEmpty() && m_state.isPlayingOrPaused())
         m_history->recordPosition(m_currentURL, m_mediaTitle, m_currentTime, m_duration);
+    if (!m_currentURL.isEmpty())
+        savePerFileSettings(m_currentURL);
 
     setState(PlayerState::loading());
     setCurrentURL(url);
@@ -325,6 +329,8 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
         m_decoder->setMPVDouble(mpvnames::kAudioDelay, 0.0);
         m_decoder->setAudioDelay(0);
     }
+
+    restorePerFileSettings(url);
 
     std::optional<MediaInfo> info = m_decoder->getMediaInfo();
     if (const auto dates = fileDates(path); info && dates) {

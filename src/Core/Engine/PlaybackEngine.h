@@ -11,10 +11,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "Core/Model/MediaInfo.h"
+#include "Core/Model/PerFileSettingsStore.h"
 #include "Core/Model/PlayerState.h"
 #include "Core/Model/WindowState.h"
 
 #include "Features/Bookmark/BookmarkManager.h"
+#include "Features/Filter/FilterManager.h"
 #include "Features/HDR/HDRManager.h"
 #include "Features/Playback/ABLoopManager.h"
 #include "Features/Playlist/PlaybackHistoryManager.h"
@@ -205,6 +207,39 @@ private:
     bool m_wasPlayingBeforeScrub = false;
     quint64 m_loadGeneration = 0;
     bool m_endedWhileLoading = false;
+
+    // --- adjustments and per-file settings (PlaybackEngineAdjustments.cpp) ---
+    Q_PROPERTY(FilterManager* filters READ filters CONSTANT)
+
+public:
+    // Volume plus the step, held within 0...1; the volume's change handling
+    // runs also when the value stays.
+    Q_INVOKABLE void adjustVolume(float step);
+    // The next rate of 0.25, 0.5, 0.75, 1, 1.25, 1.5, 2, 3, 4, after 4 back to
+    // 0.25; a rate not in the list becomes 1.
+    Q_INVOKABLE void cyclePlaybackRate();
+    // Degrees remainder 360 (keeping the sign), with its on-screen message.
+    Q_INVOKABLE void setRotation(qint64 degrees);
+    // Seconds held within -5...5, sent to mpv after the current work.
+    Q_INVOKABLE void setAudioDelay(double seconds);
+    // Every filter's first parameter to mpv, its default while it is off.
+    Q_INVOKABLE void syncFiltersToMPV();
+
+    FilterManager* filters() const { return m_filters.get(); }
+    const PerFileSettingsStore& perFileStore() const { return *m_perFileStore; }
+
+private:
+    void applyRotation(qint64 degrees);
+    void applyAudioDelayLater(double seconds);
+    void savePerFileSettings(const QUrl& url);
+    void restorePerFileSettings(const QUrl& url);
+
+    std::unique_ptr<FilterManager> m_filters = std::make_unique<FilterManager>();
+    std::unique_ptr<PerFileSettingsStore> m_perFileStore = std::make_unique<PerFileSettingsStore>();
+    // The file whose settings the live rotation, filters and delay are: set
+    // by the restore, given up when that file is left. Only that file's
+    // settings are ever saved from them.
+    std::optional<QString> m_liveSettingsKey;
 
     // --- loop points and tracks ---
     std::unique_ptr<ABLoopManager> m_abLoop = std::make_unique<ABLoopManager>();

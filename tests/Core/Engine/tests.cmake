@@ -4,4 +4,6 @@ tavrel_add_test(NAME tst_EngineTransport LABEL mpv SOURCES ${TEST_DIR}/tst_Engin
 tavrel_add_test(NAME tst_EnginePlaylist LABEL mpv SOURCES ${TEST_DIR}/tst_EnginePlaylist.cpp)
 tavrel_add_test(NAME tst_OpenRoads LABEL mpv SOURCES ${TEST_DIR}/tst_OpenRoads.cpp)
 tavrel_add_test(NAME tst_WaitSet LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_WaitSet.cpp)
+tavrel_add_test(NAME tst_EngineAdjustments LABEL mpv SOURCES ${TEST_DIR}/tst_EngineAdjustments.cpp)
+tavrel_add_test(NAME tst_EnginePerFileSettings LABEL mpv SOURCES ${TEST_DIR}/tst_EnginePerFileSettings.cpp)
 tavrel_add_test(NAME tst_EngineTracks LABEL mpv SOURCES ${TEST_DIR}/tst_EngineTracks.cpp)
