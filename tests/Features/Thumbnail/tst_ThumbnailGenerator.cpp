@@ -322,16 +322,18 @@ private Q_SLOTS:
 
     void pregenerationSkipsABucketFilledOnDemand()
     {
+        // 30 s: fifteen buckets; the walk reaches bucket 10 after ten pauses.
         ThumbnailGenerator generator;
-        generator.setup(fixtureUrl("video.mp4"), 10.0);
+        generator.setup(fixtureUrl("long.mp4"), 30.0);
         QSignalSpy cache(&generator, &ThumbnailGenerator::cacheChanged);
-        generator.thumbnail(8.5);
-        QVERIFY(waitUntil([&] { return generator.isCached(4); }));
-        const qint64 onDemand = generator.cachedImage(4).cacheKey();
-        QVERIFY(waitUntil([&] { return !generator.isPregenerating(); }, 10000));
-        QCOMPARE(generator.cachedKeys(), (QList<qint64>{0, 1, 2, 3, 4}));
-        QCOMPARE(generator.cachedImage(4).cacheKey(), onDemand);
-        QCOMPARE(cache.count(), 5);
+        generator.thumbnail(20.5);
+        QVERIFY(waitUntil([&] { return generator.isCached(10); }));
+        QVERIFY(generator.cachedKeys().size() < 10);
+        const qint64 onDemand = generator.cachedImage(10).cacheKey();
+        QVERIFY(waitUntil([&] { return !generator.isPregenerating(); }, 20000));
+        QCOMPARE(generator.cachedKeys().size(), 15);
+        QCOMPARE(generator.cachedImage(10).cacheKey(), onDemand);
+        QCOMPARE(cache.count(), 15);
     }
 
     // The second video's walk replaces the first: the first stores nothing more.
