@@ -188,4 +188,5 @@ private:
     bool m_isAtEnd = false;
     bool m_wasPlayingBeforeScrub = false;
     quint64 m_loadGeneration = 0;
+    bool m_endedWhileLoading = false;
 };
