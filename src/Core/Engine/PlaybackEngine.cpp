@@ -46,6 +46,7 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_windowState = std::make_unique<WindowState>();
     m_playlist = std::make_unique<PlaylistManager>();
     m_hdr = std::make_unique<HDRManager>();
+    m_thumbnails = std::make_unique<ThumbnailGenerator>();
     m_tracks = std::make_unique<TrackManager>();
 
     m_decoder = std::make_unique<MPVDecoder>();
@@ -308,6 +309,7 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     pushVolumeAndMuteToDecoder();
     setDuration(m_decoder->duration());
     m_playlist->updateCurrentDuration(m_duration);
+    m_thumbnails->setup(url, m_duration);
 
     // Only a position the history would have written for this file resumes: a
     // stored one past the end (or not a number) would open it at its end every time.

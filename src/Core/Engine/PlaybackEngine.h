@@ -21,6 +21,7 @@
 #include "Features/Playback/ABLoopManager.h"
 #include "Features/Playlist/PlaybackHistoryManager.h"
 #include "Features/Playlist/PlaylistManager.h"
+#include "Features/Thumbnail/ThumbnailGenerator.h"
 #include "Features/Track/TrackManager.h"
 #include "UI/Player/OSDManager.h"
 
@@ -50,6 +51,7 @@ class PlaybackEngine : public QObject
     Q_PROPERTY(PlaybackHistoryManager* history READ history CONSTANT)
     Q_PROPERTY(BookmarkManager* bookmarks READ bookmarks CONSTANT)
     Q_PROPERTY(HDRManager* hdr READ hdr CONSTANT)
+    Q_PROPERTY(ThumbnailGenerator* thumbnails READ thumbnails CONSTANT)
     Q_PROPERTY(TrackManager* tracks READ tracks CONSTANT)
     Q_PROPERTY(ABLoopManager* abLoop READ abLoop CONSTANT)
 
@@ -130,6 +132,7 @@ public:
     PlaybackHistoryManager* history() const { return m_history.get(); }
     BookmarkManager* bookmarks() const { return m_bookmarks.get(); }
     HDRManager* hdr() const { return m_hdr.get(); }
+    ThumbnailGenerator* thumbnails() const { return m_thumbnails.get(); }
     TrackManager* tracks() const { return m_tracks.get(); }
     MPVDecoder* decoder() const { return m_decoder.get(); }
 
@@ -197,6 +200,7 @@ private:
     std::unique_ptr<WindowState> m_windowState;
     std::unique_ptr<PlaylistManager> m_playlist;
     std::unique_ptr<HDRManager> m_hdr;
+    std::unique_ptr<ThumbnailGenerator> m_thumbnails;
     std::unique_ptr<TrackManager> m_tracks;
     std::unique_ptr<MPVDecoder> m_decoder;
     std::unique_ptr<PlaybackHistoryManager> m_history;
