@@ -3,3 +3,5 @@ tavrel_add_test(NAME tst_PlaybackEngine LABEL mpv SOURCES ${TEST_DIR}/tst_Playba
 tavrel_add_test(NAME tst_EngineTransport LABEL mpv SOURCES ${TEST_DIR}/tst_EngineTransport.cpp)
 tavrel_add_test(NAME tst_EnginePlaylist LABEL mpv SOURCES ${TEST_DIR}/tst_EnginePlaylist.cpp)
 tavrel_add_test(NAME tst_OpenRoads LABEL mpv SOURCES ${TEST_DIR}/tst_OpenRoads.cpp)
+tavrel_add_test(NAME tst_EngineNavigation LABEL mpv SOURCES ${TEST_DIR}/tst_EngineNavigation.cpp)
+tavrel_add_test(NAME tst_EngineScreenshot LABEL dbus SOURCES ${TEST_DIR}/tst_EngineScreenshot.cpp)
