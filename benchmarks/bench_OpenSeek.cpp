@@ -1,16 +1,29 @@
-// Times opening a file and exact seeks through the engine, next to the same
-// operations on a bare libmpv handle with the decoding options that matter
-// (hwdec, sub-auto, hr-seek, keep-open), headless (no video
-// or audio output), so the difference is what the player adds.
+// Times opening a file and exact seeks while paused through the engine, next
+// to the same operations on a bare libmpv handle with the decoding options
+// that matter (hwdec, sub-auto, hr-seek, keep-open), headless (no video or
+// audio output), so the difference is what the player adds.
+//
+// Both sides are timed to the same end point: mpv has decoded the frame the
+// operation asked for (its playback restart, seen by a client of its own on
+// a thread of its own), and for the engine its call has returned as well.
+// The two alternate, operation by operation, in one process, in private
+// folders. The last line, for scripts:
+//   open_ms ENGINE BARE seek_ms ENGINE BARE
 // Usage: bench_OpenSeek [runs=10]
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -20,16 +33,25 @@
 
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/PlaybackEngine.h"
+#include "PrivateFolders.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kFile = TAVREL_FIXTURES_DIR "/video1080.mp4";
 const double kSeekTargets[] = {1.5, 0.3, 1.9, 0.9, 0.1};
+constexpr auto kEventTimeout = std::chrono::seconds(10);
 
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 void run(QCoro::Task<> task)
@@ -45,42 +67,121 @@ void run(QCoro::Task<> task)
         loop.exec();
 }
 
-// The bare handle: loadfile and wait for FILE_LOADED; seek and wait for the
-// playback restart that ends it.
-struct Bare
+// Notes the time of every playback restart of one mpv core, from a client
+// handle drained on its own thread, so that the moment mpv has the frame is
+// taken the same way whoever sent the command.
+class RestartWatch
 {
-    mpv_handle* h = mpv_create();
-    Bare()
+public:
+    explicit RestartWatch(mpv_handle* client) : m_client(client), m_thread([this] { drain(); }) {}
+
+    ~RestartWatch()
     {
-        for (auto [k, v] : {std::pair{"vo", "null"}, {"ao", "null"}, {"config", "no"}, {"idle", "yes"},
-                            {"keep-open", "yes"}, {"hr-seek", "yes"}, {"hwdec", "auto"}, {"sub-auto", "fuzzy"}})
-            mpv_set_option_string(h, k, v);
-        mpv_initialize(h);
+        m_stop = true;
+        mpv_wakeup(m_client);
+        m_thread.join();
+        mpv_destroy(m_client);
     }
-    ~Bare() { mpv_destroy(h); }
-    void waitFor(mpv_event_id id)
+
+    mpv_handle* client() const { return m_client; }
+
+    uint64_t count()
     {
-        while (mpv_wait_event(h, 5)->event_id != id) {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+
+    // The time of the first restart after the count `seen`, or nothing on a timeout.
+    std::optional<Clock::time_point> waitBeyond(uint64_t seen)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_changed.wait_for(lock, kEventTimeout, [&] { return m_count > seen; }))
+            return std::nullopt;
+        return m_times[seen];
+    }
+
+    // Waits until mpv reports the pause flag set.
+    bool waitPaused()
+    {
+        const auto deadline = Clock::now() + kEventTimeout;
+        while (Clock::now() < deadline) {
+            int paused = 0;
+            if (mpv_get_property(m_client, "pause", MPV_FORMAT_FLAG, &paused) >= 0 && paused)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+private:
+    void drain()
+    {
+        while (!m_stop) {
+            const mpv_event* event = mpv_wait_event(m_client, -1);
+            if (event->event_id == MPV_EVENT_SHUTDOWN)
+                break;
+            if (event->event_id != MPV_EVENT_PLAYBACK_RESTART)
+                continue;
+            const Clock::time_point now = Clock::now();
+            {
+                std::lock_guard lock(m_mutex);
+                m_times.push_back(now);
+                ++m_count;
+            }
+            m_changed.notify_all();
         }
     }
-    double open()
-    {
-        QElapsedTimer t;
-        t.start();
-        const char* args[] = {"loadfile", kFile, nullptr};
-        mpv_command(h, args);
-        waitFor(MPV_EVENT_FILE_LOADED);
-        return t.nsecsElapsed() / 1e6;
+
+    mpv_handle* m_client;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    uint64_t m_count = 0;
+    std::vector<Clock::time_point> m_times;
+    std::thread m_thread;
+};
+
+// Runs `start` and returns the milliseconds until both it has returned and
+// the watched core has restarted playback once more.
+template <typename Start>
+std::optional<double> timeToFrame(RestartWatch& watch, Start start)
+{
+    const uint64_t seen = watch.count();
+    const Clock::time_point begin = Clock::now();
+    start();
+    const Clock::time_point returned = Clock::now();
+    const std::optional<Clock::time_point> restarted = watch.waitBeyond(seen);
+    if (!restarted)
+        return std::nullopt;
+    return msBetween(begin, std::max(returned, *restarted));
+}
+
+mpv_handle* makeBareHandle()
+{
+    mpv_handle* h = mpv_create();
+    if (!h)
+        return nullptr;
+    for (auto [k, v] : {std::pair{"vo", "null"}, {"ao", "null"}, {"config", "no"}, {"idle", "yes"},
+                        {"keep-open", "yes"}, {"hr-seek", "yes"}, {"hwdec", "auto"}, {"sub-auto", "fuzzy"}})
+        mpv_set_option_string(h, k, v);
+    if (mpv_initialize(h) < 0) {
+        mpv_destroy(h);
+        return nullptr;
     }
-    double seek(double to)
+    return h;
+}
+
+struct Figures
+{
+    std::vector<double> open, seek;
+    int failures = 0;
+
+    void add(std::vector<double>& into, std::optional<double> ms)
     {
-        const std::string target = std::to_string(to);
-        QElapsedTimer t;
-        t.start();
-        const char* args[] = {"seek", target.c_str(), "absolute", "exact", nullptr};
-        mpv_command(h, args);
-        waitFor(MPV_EVENT_PLAYBACK_RESTART);
-        return t.nsecsElapsed() / 1e6;
+        if (ms)
+            into.push_back(*ms);
+        else
+            ++failures;
     }
 };
 
@@ -88,6 +189,7 @@ struct Bare
 
 int main(int argc, char** argv)
 {
+    PrivateFolders folders;
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
@@ -95,44 +197,52 @@ int main(int argc, char** argv)
         QProcess::execute(QStringLiteral(TAVREL_FIXTURE_SCRIPT), {QStringLiteral(TAVREL_FIXTURES_DIR)});
 
     MPVDecoder::setOptionOverrides({{"vo", "null"}, {"ao", "null"}});
-    std::vector<double> engineOpen, engineSeek, decoderOpen, bareOpen, bareSeek;
-    {
-        MPVDecoder decoder;
-        for (int i = 0; i < runs; ++i) {
-            QElapsedTimer t;
-            t.start();
-            run(decoder.load(QByteArray(kFile)));
-            decoderOpen.push_back(t.nsecsElapsed() / 1e6);
+    PlaybackEngine engine;
+    mpv_handle* bareHandle = makeBareHandle();
+    if (!engine.decoder()->mpv() || !bareHandle) {
+        std::puts("cannot create the mpv handles");
+        return 1;
+    }
+    RestartWatch ours(mpv_create_client(engine.decoder()->mpv(), "bench"));
+    RestartWatch bare(bareHandle);
+    const QUrl url = QUrl::fromLocalFile(QString::fromUtf8(kFile));
+
+    Figures engineFigures, bareFigures;
+    for (int i = 0; i < runs; ++i) {
+        engineFigures.add(engineFigures.open, timeToFrame(ours, [&] { run(engine.load(url)); }));
+        engine.pause();
+        bareFigures.add(bareFigures.open, timeToFrame(bare, [&] {
+            const char* args[] = {"loadfile", kFile, nullptr};
+            mpv_command(bare.client(), args);
+        }));
+        mpv_set_property_string(bare.client(), "pause", "yes");
+        if (!ours.waitPaused() || !bare.waitPaused()) {
+            std::puts("mpv did not pause");
+            return 1;
+        }
+        for (double to : kSeekTargets) {
+            engineFigures.add(engineFigures.seek, timeToFrame(ours, [&] { run(engine.seek(to)); }));
+            bareFigures.add(bareFigures.seek, timeToFrame(bare, [&] {
+                const std::string target = std::to_string(to);
+                const char* args[] = {"seek", target.c_str(), "absolute", "exact", nullptr};
+                mpv_command(bare.client(), args);
+            }));
         }
     }
-    {
-        PlaybackEngine engine;
-        const QUrl url = QUrl::fromLocalFile(QString::fromUtf8(kFile));
-        for (int i = 0; i < runs; ++i) {
-            QElapsedTimer t;
-            t.start();
-            run(engine.load(url));
-            engineOpen.push_back(t.nsecsElapsed() / 1e6);
-            engine.pause();
-            for (double to : kSeekTargets) {
-                t.restart();
-                run(engine.seek(to));
-                engineSeek.push_back(t.nsecsElapsed() / 1e6);
-            }
-        }
+
+    const double openRatio = median(engineFigures.open) / std::max(1e-9, median(bareFigures.open));
+    const double seekRatio = median(engineFigures.seek) / std::max(1e-9, median(bareFigures.seek));
+    std::printf("video1080.mp4, headless, %d runs alternating engine and bare libmpv (median ms)\n", runs);
+    std::printf("  open to first frame decoded:         engine %7.1f   bare %7.1f   ratio %.2f\n",
+                median(engineFigures.open), median(bareFigures.open), openRatio);
+    std::printf("  exact seek, paused, to frame decoded: engine %7.1f   bare %7.1f   ratio %.2f\n",
+                median(engineFigures.seek), median(bareFigures.seek), seekRatio);
+    if (engineFigures.failures + bareFigures.failures > 0) {
+        std::printf("  %d engine and %d bare operations never restarted playback\n", engineFigures.failures,
+                    bareFigures.failures);
+        return 1;
     }
-    {
-        Bare bare;
-        for (int i = 0; i < runs; ++i) {
-            bareOpen.push_back(bare.open());
-            for (double to : kSeekTargets)
-                bareSeek.push_back(bare.seek(to));
-        }
-    }
-    std::printf("video1080.mp4, headless, %d runs (median ms)\n", runs);
-    std::printf("  open:  engine to playing %7.1f   decoder to loaded %7.1f   bare libmpv to FILE_LOADED %7.1f\n",
-                median(engineOpen), median(decoderOpen), median(bareOpen));
-    std::printf("  exact seek:  engine until mpv took it %7.1f   bare libmpv until the frame is there %7.1f\n",
-                median(engineSeek), median(bareSeek));
+    std::printf("open_ms %.2f %.2f seek_ms %.2f %.2f\n", median(engineFigures.open), median(bareFigures.open),
+                median(engineFigures.seek), median(bareFigures.seek));
     return 0;
 }

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -54,6 +57,21 @@ void createDirectories(const QString& path, unsigned mode)
         }
         throw FileError(QStringLiteral("createDirectory"), clean, err);
     }
+}
+
+void makePrivateFile(const QByteArray& nativePath, Creation creation)
+{
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (creation == Creation::createIfMissing ? O_CREAT : 0);
+    const int fd = ::open(nativePath.constData(), flags, 0600);
+    if (fd < 0 && errno == ENOENT && creation == Creation::onlyIfPresent)
+        return;
+    if (fd < 0)
+        throw FileError(QStringLiteral("open"), QFile::decodeName(nativePath), errno);
+    const int rc = ::fchmod(fd, 0600);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0)
+        throw FileError(QStringLiteral("chmod"), QFile::decodeName(nativePath), err);
 }
 
 bool isDirectory(const QByteArray& nativePath)

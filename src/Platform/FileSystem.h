@@ -39,4 +39,10 @@ bool isDirectory(const QByteArray& nativePath);
 // applies). A folder that already exists is left as it is. Throws FileError.
 void createDirectories(const QString& path, unsigned mode);
 
+// Makes the file readable and writable by its owner only: narrowed to mode
+// 0600 when it exists; when missing, created empty with that mode if asked,
+// else left missing. Links are not followed. Throws FileError.
+enum class Creation { createIfMissing, onlyIfPresent };
+void makePrivateFile(const QByteArray& nativePath, Creation creation);
+
 } // namespace FileSystem

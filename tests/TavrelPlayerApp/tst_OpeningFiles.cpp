@@ -107,6 +107,26 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(menu, "rebuild");
         QCOMPARE(menu->property("count").toInt(), 3);
     }
+
+    void tenHandOversInOneTurnLeaveTheLastFilePlaying()
+    {
+        app = std::make_unique<TavrelPlayerApp>();
+        QVERIFY(app->start({fixture("video.mp4")}));
+        QVERIFY(waitUntil([&] { return isPlaying(engine(), "video.mp4"); }, 10000));
+        const QStringList names{"video.mp4", "multitrack.mkv", "long.mp4", "short.mp4", "video1080.mp4"};
+        for (int round = 0; round < 10; ++round) {
+            QString last;
+            for (int i = 0; i < 10; ++i) {
+                last = names[(round + i) % names.size()];
+                app->delegate()->application({QUrl::fromLocalFile(fixture(last))});
+            }
+            QVERIFY2(waitUntil([&] { return engine()->currentURL().fileName() == last && engine()->state().isPlayingOrPaused(); },
+                               10000),
+                     qPrintable(last));
+            QTest::qWait(50);
+            QCOMPARE(engine()->currentURL().fileName(), last);
+        }
+    }
 };
 
 TAVREL_GUI_TEST_MAIN(TestOpeningFiles)

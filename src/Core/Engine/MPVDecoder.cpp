@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QMetaObject>
 
-#include <qcoro/qcorosignal.h>
-
 #include "Core/Engine/MPVNames.h"
 #include "Features/HDR/HDRManager.h"
 #include "Features/Track/TrackManager.h"
@@ -232,6 +230,10 @@ void MPVDecoder::shutdown()
     if (m_isShuttingDown)
         return;
     m_isShuttingDown = true;
+    // Whatever still waits for mpv fails now, so the waiting coroutines unwind
+    // while everything they may touch still exists.
+    m_loadWaits.cancelAll();
+    m_replyWaits.cancelAll();
     if (m_mpv)
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
     m_eventThread.quit();
@@ -317,7 +319,7 @@ void MPVDecoder::commandAsync(const QByteArrayList& args) const
 
 QCoro::Task<> MPVDecoder::load(QByteArray nativePath)
 {
-    if (!m_mpv)
+    if (!m_mpv || m_isShuttingDown)
         throw MPVError::notInitialized();
 
     // mpv accepts "loadfile" for any path and reports failures later through
@@ -335,33 +337,27 @@ QCoro::Task<> MPVDecoder::load(QByteArray nativePath)
         settleLoad(*m_pendingEntry, {MPV_ERROR_LOADING_FAILED, QStringLiteral("loading was interrupted")});
     m_settledLoads.erase(-1);
     m_pendingEntry = entry;
-    // Position and duration reports still queued for the file being replaced
-    // must not be taken for this one.
+    // Position, duration and end reports still queued for the file being
+    // replaced must not be taken for this one.
     m_timesFromEntry = entry;
-    QPointer<MPVDecoder> self(this);
-    const auto deadline = std::chrono::steady_clock::now() + kLoadTimeout;
-    while (true) {
-        auto found = m_settledLoads.find(entry);
-        if (found != m_settledLoads.end()) {
-            const LoadOutcome outcome = found->second;
-            m_settledLoads.erase(found);
-            if (m_pendingEntry == entry)
-                m_pendingEntry.reset();
-            if (outcome.error < 0)
-                throw MPVError::commandFailed(outcome.text);
-            break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            if (m_pendingEntry == entry)
-                m_pendingEntry.reset();
-            throw MPVError::commandFailed(QStringLiteral("timed out waiting for the file to open"));
-        }
-        const auto settled = co_await qCoro(this, &MPVDecoder::loadSettled, left);
+
+    if (m_settledLoads.find(entry) == m_settledLoads.end()) {
+        QPointer<MPVDecoder> self(this);
+        const WaitSet::Outcome waited = co_await m_loadWaits.wait(entry, kLoadTimeout);
         if (!self)
             co_return;
-        Q_UNUSED(settled);
+        if (waited == WaitSet::Outcome::Cancelled)
+            throw MPVError::commandFailed(QStringLiteral("the player is shutting down"));
     }
+    const auto found = m_settledLoads.find(entry);
+    if (m_pendingEntry == entry)
+        m_pendingEntry.reset();
+    if (found == m_settledLoads.end())
+        throw MPVError::commandFailed(QStringLiteral("timed out waiting for the file to open"));
+    const LoadOutcome outcome = found->second;
+    m_settledLoads.erase(found);
+    if (outcome.error < 0)
+        throw MPVError::commandFailed(outcome.text);
 
     if (const auto d = readDouble(kDuration))
         m_duration = *d;
@@ -369,13 +365,42 @@ QCoro::Task<> MPVDecoder::load(QByteArray nativePath)
 
 void MPVDecoder::settleLoad(int64_t entryId, LoadOutcome outcome)
 {
-    m_settledLoads[entryId] = outcome;
-    // A load whose entry id could not be read waits for the next outcome.
-    if (m_pendingEntry == -1)
+    // Only an outcome some load waits for is kept; mpv's own entries (and a
+    // second report for one entry) find nobody and are dropped.
+    const bool unknownEntryWaits = m_pendingEntry == -1 && entryId != -1;
+    if (!m_loadWaits.isWaiting(entryId) && !unknownEntryWaits && m_pendingEntry != entryId)
+        return;
+    if (m_settledLoads.count(entryId) == 0)
+        m_settledLoads[entryId] = outcome;
+    // A load whose entry id could not be read takes the next outcome.
+    if (unknownEntryWaits && m_settledLoads.count(-1) == 0) {
         m_settledLoads[-1] = outcome;
+        m_loadWaits.settle(-1);
+    }
     while (m_settledLoads.size() > 16)
         m_settledLoads.erase(m_settledLoads.begin());
-    Q_EMIT loadSettled(entryId);
+    m_loadWaits.settle(entryId);
+}
+
+QCoro::Task<int> MPVDecoder::commandWithReply(QByteArrayList args)
+{
+    if (!m_mpv || m_isShuttingDown)
+        co_return MPV_ERROR_UNINITIALIZED;
+    const uint64_t replyId = ++m_lastReplyId;
+    ArgVector argv(args);
+    const int sent = mpv_command_async(m_mpv, replyId, argv.data());
+    if (sent < 0)
+        co_return sent;
+    QPointer<MPVDecoder> self(this);
+    const WaitSet::Outcome waited = co_await m_replyWaits.wait(static_cast<int64_t>(replyId), kReplyTimeout);
+    if (!self)
+        co_return MPV_ERROR_UNINITIALIZED;
+    const auto reply = m_replies.find(replyId);
+    if (reply == m_replies.end())
+        co_return waited == WaitSet::Outcome::Cancelled ? MPV_ERROR_UNINITIALIZED : MPV_ERROR_GENERIC;
+    const int error = reply->second;
+    m_replies.erase(reply);
+    co_return error;
 }
 
 QCoro::Task<> MPVDecoder::seek(double time)
@@ -384,29 +409,24 @@ QCoro::Task<> MPVDecoder::seek(double time)
         co_return;
     // Queued behind the drag's asynchronous seeks and awaited: a synchronous
     // command would run before them, and the last of them would win.
-    const uint64_t replyId = ++m_lastReplyId;
-    ArgVector argv({kCmdSeek, seekNumber(time), kArgAbsolute, kArgExact});
-    if (mpv_command_async(m_mpv, replyId, argv.data()) >= 0) {
-        QPointer<MPVDecoder> self(this);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!m_repliedCommands.erase(replyId)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            co_await qCoro(this, &MPVDecoder::commandReplied, left);
-            if (!self)
-                co_return;
-        }
-    }
+    QPointer<MPVDecoder> self(this);
+    // (Built before the co_await: g++ 12 cannot keep a braced list in a coroutine's frame.)
+    QByteArrayList args;
+    args << kCmdSeek << seekNumber(time) << kArgAbsolute << kArgExact;
+    co_await commandWithReply(std::move(args));
+    if (!self)
+        co_return;
     m_currentTime = time;
 }
 
-void MPVDecoder::handleCommandReply(uint64_t replyId)
+void MPVDecoder::handleCommandReply(uint64_t replyId, int error)
 {
-    m_repliedCommands.insert(replyId);
-    while (m_repliedCommands.size() > 64)
-        m_repliedCommands.erase(m_repliedCommands.begin());
-    Q_EMIT commandReplied(replyId);
+    // Replies nobody waits for (a late one after a timeout, fire-and-forget
+    // commands) are not kept.
+    if (!m_replyWaits.isWaiting(static_cast<int64_t>(replyId)))
+        return;
+    m_replies[replyId] = error;
+    m_replyWaits.settle(static_cast<int64_t>(replyId));
 }
 
 void MPVDecoder::scrub(double time)
@@ -615,7 +635,8 @@ void MPVDecoder::handlePropertyChange(const PropertyValue& v)
                  d->m_duration = p.number;
          }},
         {kEofReached, [](MPVDecoder* d, const PropertyValue& p) {
-             if (p.format == MPV_FORMAT_FLAG && p.hasData && p.flag != 0 && d->onPlaybackDidEnd)
+             // The end of the file being replaced is not the new file's end.
+             if (p.format == MPV_FORMAT_FLAG && p.hasData && p.flag != 0 && !d->m_timesFromEntry && d->onPlaybackDidEnd)
                  d->onPlaybackDidEnd();
          }},
         {kVideoParamsPrimaries, [](MPVDecoder* d, const PropertyValue& p) {
@@ -695,7 +716,8 @@ void MPVEventPump::handleEvent(const mpv_event& event)
     case MPV_EVENT_COMMAND_REPLY:
         if (event.reply_userdata != 0) {
             const uint64_t id = event.reply_userdata;
-            post([id](MPVDecoder* d) { d->handleCommandReply(id); });
+            const int error = event.error;
+            post([id, error](MPVDecoder* d) { d->handleCommandReply(id, error); });
         }
         break;
     case MPV_EVENT_FILE_LOADED:

@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 
 #include <QObject>
 #include <QPointer>
@@ -20,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "Core/Engine/MPVError.h"
+#include "Core/Engine/WaitSet.h"
 #include "Core/Model/MediaInfo.h"
 #include "Features/Track/MediaTrack.h"
 
@@ -83,6 +83,10 @@ public:
     // The path as the file system's bytes. Throws MPVError.
     QCoro::Task<> load(QByteArray nativePath);
     QCoro::Task<> seek(double time);
+    // Sends the command asynchronously and resumes once with mpv's reply: 0 on
+    // success, an mpv error code otherwise (also when no reply comes in time
+    // or the decoder shuts down).
+    QCoro::Task<int> commandWithReply(QByteArrayList args);
     void scrub(double time);
     void seekRelativeFast(double offset);
     bool takeScreenshot(const QString& path);
@@ -104,15 +108,13 @@ public:
 
     // How long load() waits for mpv to open or reject a file.
     static constexpr std::chrono::milliseconds kLoadTimeout{20000};
+    // How long commandWithReply() waits for mpv's reply.
+    static constexpr std::chrono::milliseconds kReplyTimeout{10000};
 
 Q_SIGNALS:
-    // mpv opened or gave up on the playlist entry (the outcome is kept for load()).
-    void loadSettled(qint64 entryId);
     // The render context exists: files can be loaded and shown (sent from the
     // thread that created it).
     void renderContextReady();
-    // mpv finished the asynchronous command sent with this reply id.
-    void commandReplied(quint64 replyId);
 
 private:
     friend class MPVEventPump;
@@ -140,7 +142,7 @@ private:
 
     // Event effects, on the GUI thread.
     void handleStartFile(int64_t entryId);
-    void handleCommandReply(uint64_t replyId);
+    void handleCommandReply(uint64_t replyId, int error);
     void handleFileLoaded();
     void handleEndFile(int reason, int error, int64_t entryId);
     void handlePropertyChange(const PropertyValue& value);
@@ -176,9 +178,11 @@ private:
     int64_t m_startedEntry = -1; // playlist entry of the last START_FILE
     int64_t m_loadedEntry = -1;  // playlist entry of the last FILE_LOADED
     uint64_t m_lastReplyId = 0;
-    std::set<uint64_t> m_repliedCommands;
+    std::map<uint64_t, int> m_replies; // replies of commands still awaited
+    WaitSet m_replyWaits;              // by reply id
+    WaitSet m_loadWaits;               // by playlist entry
     std::optional<int64_t> m_pendingEntry; // the entry the newest load() waits for
-    std::optional<int64_t> m_timesFromEntry; // times are ignored until this entry starts
+    std::optional<int64_t> m_timesFromEntry; // times and ends are ignored until this entry starts
     std::map<int64_t, LoadOutcome> m_settledLoads;
 };
 

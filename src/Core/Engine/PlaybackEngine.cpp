@@ -77,6 +77,9 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
 PlaybackEngine::~PlaybackEngine()
 {
     m_decoder->onPlaybackDidEnd = nullptr;
+    // Loads and seeks still waiting for mpv unwind now, while the engine they
+    // belong to is whole.
+    m_decoder->shutdown();
 }
 
 // --- observed fields ---
@@ -213,10 +216,13 @@ void PlaybackEngine::setupPlaybackEndHandler()
 
 void PlaybackEngine::handlePlaybackEnd()
 {
-    // The end of the file being replaced can arrive while the next one loads;
-    // it must not end the new file.
-    if (m_state.kind() == PlayerState::Kind::Loading)
+    // The decoder drops the end of a file being replaced; an end that arrives
+    // while loading is the new file's own (a very short file), handled once
+    // its load has finished.
+    if (m_state.kind() == PlayerState::Kind::Loading) {
+        m_endedWhileLoading = true;
         return;
+    }
     if (m_playlist->hasNext()) {
         playNext();
         return;
@@ -257,6 +263,7 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
 {
     const quint64 generation = ++m_loadGeneration;
     QPointer<PlaybackEngine> self(this);
+    m_endedWhileLoading = false;
 
     // Leaving the current file: its position goes into the history.
     if (!m_currentURL.isEmpty() && m_state.isPlayingOrPaused())
@@ -291,7 +298,10 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     setDuration(m_decoder->duration());
     m_playlist->updateCurrentDuration(m_duration);
 
-    if (const auto position = m_history->resumePosition(url); position && *position > 5.0) {
+    // Only a position the history would have written for this file resumes: a
+    // stored one past the end (or not a number) would open it at its end every time.
+    if (const auto position = m_history->resumePosition(url);
+        position && PlaybackHistoryManager::isResumablePosition(*position, m_duration)) {
         setState(PlayerState::paused());
         co_await seek(*position);
         if (!self || !isNewestLoad(generation))
@@ -316,6 +326,8 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
 
     setState(PlayerState::paused());
     play();
+    if (std::exchange(m_endedWhileLoading, false))
+        handlePlaybackEnd();
 }
 
 void PlaybackEngine::loadImage(const QUrl& url)

@@ -212,6 +212,7 @@ private:
     bool m_isAtEnd = false;
     bool m_wasPlayingBeforeScrub = false;
     quint64 m_loadGeneration = 0;
+    bool m_endedWhileLoading = false;
 
     // navigation and capture
     std::function<QDateTime()> m_screenshotClock;

@@ -76,7 +76,7 @@ void PlaybackHistoryManager::loadHistory()
 void PlaybackHistoryManager::recordPosition(const QUrl& videoURL, const QString& title, double position,
                                             double duration)
 {
-    if (!(position > kMinimumDistanceFromEnds && duration - kMinimumDistanceFromEnds > position))
+    if (!isResumablePosition(position, duration))
         return;
     const double now = DatabaseEncoding::now();
 

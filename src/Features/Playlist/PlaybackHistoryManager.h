@@ -49,8 +49,14 @@ public:
     // Reads the newest rows of the table; silent when the database is not open.
     void loadHistory();
 
-    // Remembers the position of a file being left, when it lies more than
-    // 5 s from both ends.
+    // A position more than 5 s from both ends of a file this long: the only
+    // kind recorded, and the only kind resumed.
+    static bool isResumablePosition(double position, double duration)
+    {
+        return position > kMinimumDistanceFromEnds && duration - kMinimumDistanceFromEnds > position;
+    }
+
+    // Remembers the position of a file being left, when it is resumable.
     void recordPosition(const QUrl& videoURL, const QString& title, double position, double duration);
 
     // The last recorded position of the file, none when it is not in the history.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "Platform/FileSystem.h"
+#include "Platform/Log.h"
 
 namespace {
 
@@ -146,8 +147,21 @@ void SQLiteDatabase::open(const QString& filePath)
     if (!FileSystem::exists(folder))
         FileSystem::createDirectories(folder, 0700);
 
+    // The history names the user's files: the database is the user's alone,
+    // whatever the folder's mode. SQLite gives its -wal and -shm files the
+    // database's mode; leftovers of an earlier run are narrowed too.
+    const QByteArray nativePath = QFile::encodeName(filePath);
+    try {
+        FileSystem::makePrivateFile(nativePath, FileSystem::Creation::createIfMissing);
+        for (const char* suffix : {"-wal", "-shm"})
+            FileSystem::makePrivateFile(nativePath + suffix, FileSystem::Creation::onlyIfPresent);
+    } catch (const FileError& error) {
+        // SQLite's own open below reports what stands in the way.
+        Log::line("SQLiteDatabase", "cannot make the database private: " + error.printed().toStdString());
+    }
+
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open(QFile::encodeName(filePath).constData(), &handle);
+    const int rc = sqlite3_open(nativePath.constData(), &handle);
     if (rc != SQLITE_OK || !handle) {
         const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unknown error");
         sqlite3_close(handle);

@@ -5,3 +5,4 @@ tavrel_add_test(NAME tst_EnginePlaylist LABEL mpv SOURCES ${TEST_DIR}/tst_Engine
 tavrel_add_test(NAME tst_OpenRoads LABEL mpv SOURCES ${TEST_DIR}/tst_OpenRoads.cpp)
 tavrel_add_test(NAME tst_EngineNavigation LABEL mpv SOURCES ${TEST_DIR}/tst_EngineNavigation.cpp)
 tavrel_add_test(NAME tst_EngineScreenshot LABEL dbus SOURCES ${TEST_DIR}/tst_EngineScreenshot.cpp)
+tavrel_add_test(NAME tst_WaitSet LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_WaitSet.cpp)

@@ -7,6 +7,7 @@
 
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/PlaybackEngine.h"
+#include "Infrastructure/Persistence/DatabaseManager.h"
 #include "support/HeadlessMPV.h"
 #include "support/TestSupport.h"
 
@@ -103,6 +104,75 @@ private Q_SLOTS:
         } else {
             QVERIFY(!engine.osd()->messageOrEmpty().text().startsWith(QLatin1String("Resumed")));
         }
+    }
+
+    void aFolderOfVeryShortClipsPlaysThrough()
+    {
+        // Each clip can reach its end before its own load has finished.
+        for (int launch = 0; launch < 3; ++launch) {
+            const QString dir = testsupport::scratchDir("short");
+            for (int i = 1; i <= 4; ++i)
+                linkFixture(dir, QStringLiteral("clip%1.mp4").arg(i), "short.mp4");
+            PlaybackEngine engine;
+            QList<QString> played;
+            connect(&engine, &PlaybackEngine::currentURLChanged, this,
+                    [&] { played << engine.currentURL().fileName(); });
+            engine.playlist()->addFolder(QUrl::fromLocalFile(dir));
+            testsupport::waitFor(engine.load(*engine.playlist()->play(0)));
+            QVERIFY(waitUntil([&] { return engine.isAtEnd(); }, 10000));
+            QCOMPARE(played, (QList<QString>{"clip1.mp4", "clip2.mp4", "clip3.mp4", "clip4.mp4"}));
+            QCOMPARE(engine.state(), PlayerState::paused());
+        }
+    }
+
+    void anEndReportedWhileLoadingIsHandledOnceLoaded()
+    {
+        // The decoder passes on only the loading file's own end; the engine
+        // must not drop it because the load has not finished yet. At the
+        // normal pace the first file does not end by itself during the test.
+        testsupport::useHeadlessRealtimeMPV();
+        PlaybackEngine engine;
+        testsupport::useHeadlessMPV();
+        engine.playlist()->add(QUrl::fromLocalFile(fixture("long.mp4")));
+        engine.playlist()->add(QUrl::fromLocalFile(fixture("video.mp4")));
+        auto loading = engine.load(*engine.playlist()->play(0));
+        QCOMPARE(engine.state(), PlayerState::loading());
+        engine.decoder()->onPlaybackDidEnd();
+        QVERIFY(waitUntil([&] { return engine.currentURL().fileName() == QLatin1String("video.mp4"); }));
+        QVERIFY(waitUntil([&] { return engine.state() == PlayerState::playing(); }));
+        QCOMPARE(engine.playlist()->currentIndex(), std::optional(1));
+    }
+
+    void aStoredPositionOutsideTheFileIsNotResumed_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::newRow("huge") << 1e308;
+        QTest::newRow("past the end") << 45.0;
+        QTest::newRow("within 5 s of the end") << 27.0;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+        QTest::newRow("negative") << -20.0;
+    }
+    void aStoredPositionOutsideTheFileIsNotResumed()
+    {
+        QFETCH(double, stored);
+        const QString dir = testsupport::scratchDir("corrupt");
+        const QUrl video = QUrl::fromLocalFile(linkFixture(dir, "film.mp4", "long.mp4"));
+        {
+            PlaybackEngine engine;
+            testsupport::waitFor(engine.load(video));
+            engine.pause();
+            testsupport::waitFor(engine.seek(12.0));
+            testsupport::waitFor(engine.load(QUrl::fromLocalFile(fixture("multitrack.mkv"))));
+            QCOMPARE(engine.history()->resumePosition(video), std::optional(12.0));
+        }
+        DatabaseManager::shared().db().execute(QStringLiteral("UPDATE playback_history SET last_position = ?"),
+                                               {SQLiteValue::real(stored)});
+
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(video));
+        QCOMPARE(engine.state(), PlayerState::playing());
+        QVERIFY2(engine.currentTime() < 5.0, qPrintable(QString::number(engine.currentTime())));
+        QVERIFY(!engine.osd()->messageOrEmpty().text().startsWith(QLatin1String("Resumed")));
     }
 
     void anImageIsShownWithoutTheDecoder()

@@ -231,6 +231,116 @@ private Q_SLOTS:
         QVERIFY(qAbs(decoder.duration() - 6.0) < 0.1);
     }
 
+    void threeLoadsInOneTurnLeaveOnlyTheLast()
+    {
+        MPVDecoder decoder;
+        for (int round = 0; round < 5; ++round) {
+            int failed = 0;
+            int finished = 0;
+            auto run = [&](const char* name) -> QCoro::Task<> {
+                try {
+                    co_await decoder.load(QFile::encodeName(fixture(QString::fromLatin1(name))));
+                } catch (const MPVError&) {
+                    ++failed;
+                }
+                ++finished;
+            };
+            auto a = run("video.mp4");
+            auto b = run("multitrack.mkv");
+            auto c = run("long.mp4");
+            QVERIFY(waitUntil([&] { return finished == 3; }, 10000));
+            QCOMPARE(failed, 2);
+            QVERIFY(qAbs(decoder.duration() - 30.0) < 0.2);
+        }
+    }
+
+    void overlappingSeeksBothFinishInTheirOrder()
+    {
+        MPVDecoder decoder;
+        QCOMPARE(loadError(decoder, fixture("video.mp4")), QString());
+        decoder.setMPVFlag(mpvnames::kPause, true);
+        int finished = 0;
+        auto seekTo = [&](double t) -> QCoro::Task<> {
+            co_await decoder.seek(t);
+            ++finished;
+        };
+        for (int round = 0; round < 5; ++round) {
+            finished = 0;
+            auto first = seekTo(2.0);
+            auto second = seekTo(6.0);
+            QVERIFY(waitUntil([&] { return finished == 2; }));
+            QCOMPARE(decoder.currentTime(), 6.0);
+        }
+        QVERIFY(waitUntil([&] {
+            double t = 0;
+            mpv_get_property(decoder.mpv(), mpvnames::kTimePos, MPV_FORMAT_DOUBLE, &t);
+            return qAbs(t - 6.0) < 0.04;
+        }));
+    }
+
+    void commandWithReplyGivesMPVsOutcome()
+    {
+        MPVDecoder decoder;
+        QCOMPARE(loadError(decoder, fixture("video.mp4")), QString());
+        int good = 1, bad = 0;
+        const QByteArrayList seek{"seek", "1", "absolute"};
+        const QByteArrayList missingSubtitle{"sub-add", QFile::encodeName(fixture("no such.srt"))};
+        auto run = [&]() -> QCoro::Task<> {
+            good = co_await decoder.commandWithReply(seek);
+            bad = co_await decoder.commandWithReply(missingSubtitle);
+        };
+        testsupport::waitFor(run());
+        QCOMPARE(good, 0);
+        QVERIFY(bad < 0);
+    }
+
+    void shutdownFailsWhatStillWaits()
+    {
+        MPVDecoder decoder;
+        QString error;
+        int reply = 0;
+        bool loadDone = false, replyDone = false;
+        const QByteArrayList seek{"seek", "1", "absolute"};
+        auto loadTask = [&]() -> QCoro::Task<> {
+            try {
+                co_await decoder.load(QFile::encodeName(fixture("video.mp4")));
+            } catch (const MPVError& e) {
+                error = e.description();
+            }
+            loadDone = true;
+        };
+        auto commandTask = [&]() -> QCoro::Task<> {
+            reply = co_await decoder.commandWithReply(seek);
+            replyDone = true;
+        };
+        auto load = loadTask();
+        auto command = commandTask();
+        decoder.shutdown();
+        // Both waits were failed inside shutdown(), not left to leak.
+        QVERIFY(loadDone);
+        QVERIFY(replyDone);
+        QCOMPARE(error, QStringLiteral("mpv command failed: the player is shutting down"));
+        QVERIFY(reply < 0);
+        // And nothing waits any more after it.
+        QString later = loadError(decoder, fixture("video.mp4"));
+        QVERIFY(!later.isEmpty());
+    }
+
+    void audioOnlyFileWithAFailingAudioOutput()
+    {
+        // The file opens, then its audio output fails: mpv reports the load
+        // and the end of the file in a row.
+        MPVDecoder::setOptionOverrides({{"vo", "null"}, {"ao", "alsa"}, {"audio-device", "alsa/tavrel-no-such-device"}});
+        for (int round = 0; round < 5; ++round) {
+            MPVDecoder decoder;
+            const QString error = loadError(decoder, fixture("audio.m4a"));
+            QVERIFY2(error.isEmpty() || error.startsWith(QLatin1String("mpv command failed: ")), qPrintable(error));
+            QTest::qWait(50);
+            QCOMPARE(loadError(decoder, fixture("video.mp4")), QString());
+        }
+        testsupport::useHeadlessMPV();
+    }
+
     void screenshotWritesAFile()
     {
         MPVDecoder decoder;

@@ -200,6 +200,39 @@ private Q_SLOTS:
         QCOMPARE(e.printed(), printed);
     }
 
+    void theDatabaseFilesAreTheUsersAloneInAnOpenFolder()
+    {
+        auto modeOf = [](const QString& path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0xFFFFu;
+        };
+        const QString folder = freshFolder();
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        const mode_t oldMask = ::umask(022);
+
+        // A new database, and one left readable by an earlier version.
+        const QString fresh = folder + QStringLiteral("/fresh.db");
+        const QString old = folder + QStringLiteral("/old.db");
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            QFile f(old + suffix);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            QVERIFY(::chmod(QFile::encodeName(old + suffix).constData(), 0644) == 0);
+        }
+        QVERIFY(QFile::remove(old)); // an empty file is no database; the leftovers stay
+        for (const QString& file : {fresh, old}) {
+            SQLiteDatabase db;
+            db.open(file);
+            db.execute(QStringLiteral("CREATE TABLE t (x)"));
+            db.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                QVERIFY2(QFileInfo::exists(file + suffix), qPrintable(file + suffix));
+                QCOMPARE(modeOf(file + suffix), 0600u);
+            }
+        }
+        ::umask(oldMask);
+    }
+
     void openCreatesMissingFoldersPrivately()
     {
         const QString root = freshFolder();
