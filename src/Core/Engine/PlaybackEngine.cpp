@@ -46,6 +46,7 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_windowState = std::make_unique<WindowState>();
     m_playlist = std::make_unique<PlaylistManager>();
     m_hdr = std::make_unique<HDRManager>();
+    m_thumbnails = std::make_unique<ThumbnailGenerator>();
     m_tracks = std::make_unique<TrackManager>();
 
     m_decoder = std::make_unique<MPVDecoder>();
@@ -56,6 +57,7 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_history->loadHistory();
     m_bookmarks = std::make_unique<BookmarkManager>();
     m_bookmarks->loadBookmarks();
+    m_perFileStore->loadAll();
 
     // The decoder keeps these managers up to date; it holds them weakly.
     m_decoder->hdrManager = m_hdr.get();
@@ -265,9 +267,12 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     QPointer<PlaybackEngine> self(this);
     m_endedWhileLoading = false;
 
-    // Leaving the current file: its position goes into the history.
+    // Leaving the current file: its position goes into the history, its
+    // adjustments into the per-file settings.
     if (!m_currentURL.isEmpty() && m_state.isPlayingOrPaused())
         m_history->recordPosition(m_currentURL, m_mediaTitle, m_currentTime, m_duration);
+    if (!m_currentURL.isEmpty())
+        savePerFileSettings(m_currentURL);
 
     setState(PlayerState::loading());
     setCurrentURL(url);
@@ -297,6 +302,7 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     pushVolumeAndMuteToDecoder();
     setDuration(m_decoder->duration());
     m_playlist->updateCurrentDuration(m_duration);
+    m_thumbnails->setup(url, m_duration);
 
     // Only a position the history would have written for this file resumes: a
     // stored one past the end (or not a number) would open it at its end every time.
@@ -316,6 +322,8 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
         m_decoder->setMPVDouble(mpvnames::kAudioDelay, 0.0);
         m_decoder->setAudioDelay(0);
     }
+
+    restorePerFileSettings(url);
 
     std::optional<MediaInfo> info = m_decoder->getMediaInfo();
     if (const auto dates = fileDates(path); info && dates) {

@@ -13,13 +13,16 @@
 #include <qcoro/qcorotask.h>
 
 #include "Core/Model/MediaInfo.h"
+#include "Core/Model/PerFileSettingsStore.h"
 #include "Core/Model/PlayerState.h"
 #include "Core/Model/WindowState.h"
 
 #include "Features/Bookmark/BookmarkManager.h"
+#include "Features/Filter/FilterManager.h"
 #include "Features/HDR/HDRManager.h"
 #include "Features/Playlist/PlaybackHistoryManager.h"
 #include "Features/Playlist/PlaylistManager.h"
+#include "Features/Thumbnail/ThumbnailGenerator.h"
 #include "Features/Track/TrackManager.h"
 #include "UI/Player/OSDManager.h"
 
@@ -49,6 +52,7 @@ class PlaybackEngine : public QObject
     Q_PROPERTY(PlaybackHistoryManager* history READ history CONSTANT)
     Q_PROPERTY(BookmarkManager* bookmarks READ bookmarks CONSTANT)
     Q_PROPERTY(HDRManager* hdr READ hdr CONSTANT)
+    Q_PROPERTY(ThumbnailGenerator* thumbnails READ thumbnails CONSTANT)
     Q_PROPERTY(TrackManager* tracks READ tracks CONSTANT)
 
 public:
@@ -149,6 +153,7 @@ public:
     PlaybackHistoryManager* history() const { return m_history.get(); }
     BookmarkManager* bookmarks() const { return m_bookmarks.get(); }
     HDRManager* hdr() const { return m_hdr.get(); }
+    ThumbnailGenerator* thumbnails() const { return m_thumbnails.get(); }
     TrackManager* tracks() const { return m_tracks.get(); }
     MPVDecoder* decoder() const { return m_decoder.get(); }
 
@@ -203,6 +208,7 @@ private:
     std::unique_ptr<WindowState> m_windowState;
     std::unique_ptr<PlaylistManager> m_playlist;
     std::unique_ptr<HDRManager> m_hdr;
+    std::unique_ptr<ThumbnailGenerator> m_thumbnails;
     std::unique_ptr<TrackManager> m_tracks;
     std::unique_ptr<MPVDecoder> m_decoder;
     std::unique_ptr<PlaybackHistoryManager> m_history;
@@ -216,4 +222,37 @@ private:
 
     // navigation and capture
     std::function<QDateTime()> m_screenshotClock;
+
+    // --- adjustments and per-file settings (PlaybackEngineAdjustments.cpp) ---
+    Q_PROPERTY(FilterManager* filters READ filters CONSTANT)
+
+public:
+    // Volume plus the step, held within 0...1; the volume's change handling
+    // runs also when the value stays.
+    Q_INVOKABLE void adjustVolume(float step);
+    // The next rate of 0.25, 0.5, 0.75, 1, 1.25, 1.5, 2, 3, 4, after 4 back to
+    // 0.25; a rate not in the list becomes 1.
+    Q_INVOKABLE void cyclePlaybackRate();
+    // Degrees remainder 360 (keeping the sign), with its on-screen message.
+    Q_INVOKABLE void setRotation(qint64 degrees);
+    // Seconds held within -5...5, sent to mpv after the current work.
+    Q_INVOKABLE void setAudioDelay(double seconds);
+    // Every filter's first parameter to mpv, its default while it is off.
+    Q_INVOKABLE void syncFiltersToMPV();
+
+    FilterManager* filters() const { return m_filters.get(); }
+    const PerFileSettingsStore& perFileStore() const { return *m_perFileStore; }
+
+private:
+    void applyRotation(qint64 degrees);
+    void applyAudioDelayLater(double seconds);
+    void savePerFileSettings(const QUrl& url);
+    void restorePerFileSettings(const QUrl& url);
+
+    std::unique_ptr<FilterManager> m_filters = std::make_unique<FilterManager>();
+    std::unique_ptr<PerFileSettingsStore> m_perFileStore = std::make_unique<PerFileSettingsStore>();
+    // The file whose settings the live rotation, filters and delay are: set
+    // by the restore, given up when that file is left. Only that file's
+    // settings are ever saved from them.
+    std::optional<QString> m_liveSettingsKey;
 };

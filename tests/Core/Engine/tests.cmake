@@ -6,3 +6,5 @@ tavrel_add_test(NAME tst_OpenRoads LABEL mpv SOURCES ${TEST_DIR}/tst_OpenRoads.c
 tavrel_add_test(NAME tst_EngineNavigation LABEL mpv SOURCES ${TEST_DIR}/tst_EngineNavigation.cpp)
 tavrel_add_test(NAME tst_EngineScreenshot LABEL dbus SOURCES ${TEST_DIR}/tst_EngineScreenshot.cpp)
 tavrel_add_test(NAME tst_WaitSet LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_WaitSet.cpp)
+tavrel_add_test(NAME tst_EngineAdjustments LABEL mpv SOURCES ${TEST_DIR}/tst_EngineAdjustments.cpp)
+tavrel_add_test(NAME tst_EnginePerFileSettings LABEL mpv SOURCES ${TEST_DIR}/tst_EnginePerFileSettings.cpp)
