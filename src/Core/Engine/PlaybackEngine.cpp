@@ -360,18 +360,6 @@ void PlaybackEngine::loadImage(const QUrl& url)
     setState(PlayerState::viewingImage());
 }
 
-QCoro::Task<> PlaybackEngine::playNext()
-{
-    if (const auto url = m_playlist->next())
-        co_await load(*url);
-}
-
-QCoro::Task<> PlaybackEngine::playPrevious()
-{
-    if (const auto url = m_playlist->previous())
-        co_await load(*url);
-}
-
 // --- opening files ---
 
 namespace {
