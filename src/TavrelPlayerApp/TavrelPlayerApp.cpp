@@ -42,6 +42,9 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterUncreatableType<PlaybackEngine>(uri, 1, 0, "PlaybackEngine", QStringLiteral("made by the delegate"));
     qmlRegisterUncreatableType<WindowState>(uri, 1, 0, "WindowState", QStringLiteral("made by the engine"));
     qmlRegisterUncreatableType<AppDelegate>(uri, 1, 0, "AppDelegate", QStringLiteral("made by the application"));
+    qmlRegisterUncreatableType<PiPManager>(uri, 1, 0, "PiPManager", QStringLiteral("made by the engine"));
+    qmlRegisterUncreatableType<PipWindowController>(uri, 1, 0, "PipWindowController",
+                                                    QStringLiteral("made by picture in picture"));
     qmlRegisterUncreatableType<RecentFilesMenu>(uri, 1, 0, "RecentFilesMenu", QStringLiteral("made by the delegate"));
 }
 

@@ -9,6 +9,7 @@
 
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/MPVNames.h"
+#include "Core/Engine/PlayPauseToggle.h"
 #include "Core/Model/Assign.h"
 #include "Features/HDR/HDRManager.h"
 #include "Features/Track/TrackManager.h"
@@ -49,6 +50,7 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_hdr = std::make_unique<HDRManager>();
     m_nowPlaying = std::make_unique<NowPlayingManager>();
     m_sleepPreventer = std::make_unique<SleepPreventer>();
+    m_pip = std::make_unique<PiPManager>();
     m_thumbnails = std::make_unique<ThumbnailGenerator>();
     m_tracks = std::make_unique<TrackManager>();
 
@@ -75,6 +77,7 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     pushVolumeAndMuteToDecoder();
 
     setupPlaybackEndHandler();
+    setupPiPCallbacks();
     startMPVTimeUpdateTimer();
 
     // A click on a playlist entry loads it.
@@ -238,6 +241,17 @@ void PlaybackEngine::handlePlaybackEnd()
     setState(PlayerState::paused());
     m_sleepPreventer->allowSleep();
     NowPlayingInfoCenter::defaultCenter().setPlaybackState(NowPlayingPlaybackState::paused);
+    m_pip->updatePlayingState(false);
+}
+
+void PlaybackEngine::setupPiPCallbacks()
+{
+    QPointer<PlaybackEngine> weak(this);
+    m_pip->onTogglePlayPause = [weak] {
+        if (weak)
+            togglePlayPause(*weak);
+    };
+    m_pip->playbackStateProvider = [weak] { return weak && weak->m_state.kind() == PlayerState::Kind::Playing; };
 }
 
 void PlaybackEngine::startMPVTimeUpdateTimer()
@@ -493,6 +507,7 @@ void PlaybackEngine::play()
         m_sleepPreventer->preventSleep();
     }
     NowPlayingInfoCenter::defaultCenter().setPlaybackState(NowPlayingPlaybackState::playing);
+    m_pip->updatePlayingState(true);
 }
 
 void PlaybackEngine::pause()
@@ -503,6 +518,7 @@ void PlaybackEngine::pause()
     setState(PlayerState::paused());
     m_sleepPreventer->allowSleep();
     NowPlayingInfoCenter::defaultCenter().setPlaybackState(NowPlayingPlaybackState::paused);
+    m_pip->updatePlayingState(false);
 }
 
 QCoro::Task<> PlaybackEngine::seek(double time)

@@ -18,6 +18,7 @@
 #include "Core/Model/WindowState.h"
 
 #include "Features/Bookmark/BookmarkManager.h"
+#include "Features/PiP/PiPManager.h"
 #include "Features/Filter/FilterManager.h"
 #include "Features/HDR/HDRManager.h"
 #include "Features/Playback/ABLoopManager.h"
@@ -57,6 +58,7 @@ class PlaybackEngine : public QObject
     Q_PROPERTY(HDRManager* hdr READ hdr CONSTANT)
     Q_PROPERTY(ThumbnailGenerator* thumbnails READ thumbnails CONSTANT)
     Q_PROPERTY(TrackManager* tracks READ tracks CONSTANT)
+    Q_PROPERTY(PiPManager* pip READ pip CONSTANT)
     Q_PROPERTY(ABLoopManager* abLoop READ abLoop CONSTANT)
 
 public:
@@ -182,6 +184,7 @@ public:
     // System integration: the desktop's media controls and display sleep.
     NowPlayingManager* nowPlaying() const { return m_nowPlaying.get(); }
     SleepPreventer* sleepPreventer() const { return m_sleepPreventer.get(); }
+    PiPManager* pip() const { return m_pip.get(); }
 
 Q_SIGNALS:
     void stateChanged();
@@ -207,6 +210,7 @@ private:
     void resumeAfterScrub();
     void pushVolumeAndMuteToDecoder();
     void setupPlaybackEndHandler();
+    void setupPiPCallbacks();
     void handlePlaybackEnd();
     void startMPVTimeUpdateTimer();
     void updateTimeFromDecoder();
@@ -242,6 +246,7 @@ private:
 
     std::unique_ptr<NowPlayingManager> m_nowPlaying;
     std::unique_ptr<SleepPreventer> m_sleepPreventer;
+    std::unique_ptr<PiPManager> m_pip;
 
     QTimer m_mpvTimeUpdateTimer;
     bool m_isAtEnd = false;

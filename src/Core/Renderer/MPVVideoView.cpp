@@ -42,6 +42,7 @@ void MPVVideoView::setEngine(PlaybackEngine* engine)
         return;
     m_engine = engine;
     Q_EMIT engineChanged();
+    registerWithPiP();
     makeLayerIfReady();
 }
 
@@ -87,9 +88,18 @@ void MPVVideoView::geometryChange(const QRectF& newGeometry, const QRectF& oldGe
     update();
 }
 
+void MPVVideoView::registerWithPiP()
+{
+    // Every window the view enters, the picture-in-picture one included.
+    if (m_engine && window())
+        m_engine->pip()->registerVideoView(this);
+}
+
 void MPVVideoView::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange && value.window)
+        registerWithPiP();
     if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
         // A new window builds a new node for the frame.
         m_shownSerial = 0;

@@ -48,6 +48,7 @@ protected:
 private:
     void makeLayerIfReady();
     void updatePixelSize();
+    void registerWithPiP();
 
     QPointer<PlaybackEngine> m_engine;
     std::unique_ptr<MPVVideoLayer> m_layer;
