@@ -25,7 +25,10 @@ PipWindowController::PipWindowController() = default;
 
 PipWindowController::~PipWindowController()
 {
-    delete m_window.data();
+    if (QQuickWindow* window = m_window) {
+        window->removeEventFilter(this);
+        delete window;
+    }
 }
 
 QQuickWindow* PipWindowController::window() const
@@ -100,7 +103,8 @@ void PipWindowController::dismiss(PipHostController*)
 
 bool PipWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && event->type() == QEvent::Close && !m_closed) {
+    // Only a close is of interest; a window being destroyed sends others.
+    if (event->type() == QEvent::Close && !m_closed && watched == m_window) {
         // The user's close asks first; the program's own dismiss does not.
         if (!m_dismissing && m_delegate && !m_delegate->pipShouldClose(this)) {
             event->ignore();

@@ -209,6 +209,17 @@ private Q_SLOTS:
         QCOMPARE(view->window(), player());
     }
 
+    void quittingInPiPTakesItsWindowAlong()
+    {
+        pip()->enterPiP();
+        QVERIFY(QTest::qWaitForWindowExposed(pipWindow()));
+        QPointer<QQuickWindow> window = pipWindow();
+        app->delegate()->applicationWillTerminate();
+        app.reset();
+        QVERIFY(!window);
+        QVERIFY(visiblePiPWindows().isEmpty());
+    }
+
     void viewWithoutSizeEntersWithoutAnAspectRatio()
     {
         PiPManager manager;
