@@ -238,6 +238,7 @@ void AppDelegate::windowWillEnterFullScreen(QWindow* window)
     if (window)
         state->setPriorWindowedFrame(toRectF(window->geometry()));
     state->setFullscreen(true);
+    Q_EMIT fullScreenTransitionStarted();
 }
 
 void AppDelegate::windowDidEnterFullScreen(QWindow*)
@@ -245,7 +246,10 @@ void AppDelegate::windowDidEnterFullScreen(QWindow*)
     Q_EMIT fullScreenTransitionFinished();
 }
 
-void AppDelegate::windowWillExitFullScreen(QWindow*) {}
+void AppDelegate::windowWillExitFullScreen(QWindow*)
+{
+    Q_EMIT fullScreenTransitionStarted();
+}
 
 void AppDelegate::windowDidExitFullScreen(QWindow*)
 {
