@@ -46,6 +46,7 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_windowState = std::make_unique<WindowState>();
     m_playlist = std::make_unique<PlaylistManager>();
     m_hdr = std::make_unique<HDRManager>();
+    m_thumbnails = std::make_unique<ThumbnailGenerator>();
     m_tracks = std::make_unique<TrackManager>();
 
     m_decoder = std::make_unique<MPVDecoder>();
@@ -256,6 +257,13 @@ void PlaybackEngine::updateTimeFromDecoder()
         return;
     setCurrentTime(m_decoder->currentTime());
     setDuration(m_decoder->duration());
+
+    // At or past B: back to A. Every tick that still finds the position past B
+    // before that seek took effect seeks again.
+    if (const auto loopStart = m_abLoop->shouldLoop(m_currentTime)) {
+        QMetaObject::invokeMethod(
+            this, [this, target = *loopStart] { seek(target); }, Qt::QueuedConnection);
+    }
 }
 
 // --- loading a file ---
@@ -301,6 +309,7 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     pushVolumeAndMuteToDecoder();
     setDuration(m_decoder->duration());
     m_playlist->updateCurrentDuration(m_duration);
+    m_thumbnails->setup(url, m_duration);
 
     // Only a position the history would have written for this file resumes: a
     // stored one past the end (or not a number) would open it at its end every time.
@@ -312,6 +321,8 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
             co_return;
         m_osd->show(OSDMessage::text(QStringLiteral("Resumed at ") + formatTime(*position)), kMessageSeconds);
     }
+
+    m_abLoop->clearLoop();
 
     if (m_decoder->audioDelay() != 0) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));

@@ -18,8 +18,10 @@
 #include "Features/Bookmark/BookmarkManager.h"
 #include "Features/Filter/FilterManager.h"
 #include "Features/HDR/HDRManager.h"
+#include "Features/Playback/ABLoopManager.h"
 #include "Features/Playlist/PlaybackHistoryManager.h"
 #include "Features/Playlist/PlaylistManager.h"
+#include "Features/Thumbnail/ThumbnailGenerator.h"
 #include "Features/Track/TrackManager.h"
 #include "UI/Player/OSDManager.h"
 
@@ -49,7 +51,9 @@ class PlaybackEngine : public QObject
     Q_PROPERTY(PlaybackHistoryManager* history READ history CONSTANT)
     Q_PROPERTY(BookmarkManager* bookmarks READ bookmarks CONSTANT)
     Q_PROPERTY(HDRManager* hdr READ hdr CONSTANT)
+    Q_PROPERTY(ThumbnailGenerator* thumbnails READ thumbnails CONSTANT)
     Q_PROPERTY(TrackManager* tracks READ tracks CONSTANT)
+    Q_PROPERTY(ABLoopManager* abLoop READ abLoop CONSTANT)
 
 public:
     static constexpr auto kVolumeKey = "TavrelPlayer.volume";
@@ -128,8 +132,27 @@ public:
     PlaybackHistoryManager* history() const { return m_history.get(); }
     BookmarkManager* bookmarks() const { return m_bookmarks.get(); }
     HDRManager* hdr() const { return m_hdr.get(); }
+    ThumbnailGenerator* thumbnails() const { return m_thumbnails.get(); }
     TrackManager* tracks() const { return m_tracks.get(); }
     MPVDecoder* decoder() const { return m_decoder.get(); }
+
+    // --- loop points and tracks ---
+
+    ABLoopManager* abLoop() const { return m_abLoop.get(); }
+
+    // A = the position; a B at or before it is dropped.
+    Q_INVOKABLE void setLoopPointA();
+    // B = the position when it lies after A; otherwise B stays as it was.
+    Q_INVOKABLE void setLoopPointB();
+    // First subtitle track, next, ..., last, off, first again.
+    Q_INVOKABLE void cycleSubtitleTrack();
+    // The next audio track, round the list.
+    Q_INVOKABLE void cycleAudioTrack();
+    // Selects a subtitle track by its mpv id; 0 turns subtitles off.
+    Q_INVOKABLE void setSubtitleTrack(qint64 id);
+    // Has mpv add and select a subtitle file; the message says whether mpv
+    // could read it.
+    QCoro::Task<> addExternalSubtitle(QUrl url);
 
 Q_SIGNALS:
     void stateChanged();
@@ -177,6 +200,7 @@ private:
     std::unique_ptr<WindowState> m_windowState;
     std::unique_ptr<PlaylistManager> m_playlist;
     std::unique_ptr<HDRManager> m_hdr;
+    std::unique_ptr<ThumbnailGenerator> m_thumbnails;
     std::unique_ptr<TrackManager> m_tracks;
     std::unique_ptr<MPVDecoder> m_decoder;
     std::unique_ptr<PlaybackHistoryManager> m_history;
@@ -220,4 +244,7 @@ private:
     // by the restore, given up when that file is left. Only that file's
     // settings are ever saved from them.
     std::optional<QString> m_liveSettingsKey;
+
+    // --- loop points and tracks ---
+    std::unique_ptr<ABLoopManager> m_abLoop = std::make_unique<ABLoopManager>();
 };

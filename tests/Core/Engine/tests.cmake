@@ -6,3 +6,4 @@ tavrel_add_test(NAME tst_OpenRoads LABEL mpv SOURCES ${TEST_DIR}/tst_OpenRoads.c
 tavrel_add_test(NAME tst_WaitSet LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_WaitSet.cpp)
 tavrel_add_test(NAME tst_EngineAdjustments LABEL mpv SOURCES ${TEST_DIR}/tst_EngineAdjustments.cpp)
 tavrel_add_test(NAME tst_EnginePerFileSettings LABEL mpv SOURCES ${TEST_DIR}/tst_EnginePerFileSettings.cpp)
+tavrel_add_test(NAME tst_EngineTracks LABEL mpv SOURCES ${TEST_DIR}/tst_EngineTracks.cpp)
