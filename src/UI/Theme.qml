@@ -38,8 +38,5 @@ QtObject {
     readonly property var easeInOut: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
     readonly property var easeIn: [0.42, 0.0, 1.0, 1.0, 1.0, 1.0]
     readonly property var easeOut: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
-
-    // Springs by response and damping fraction: a curve and its duration.
-    function springCurve(response, damping) { return Spring.curve(response, damping) }
-    function springDuration(response, damping) { return Spring.durationMs(response, damping) }
+    // Springs by response and damping fraction: SpringMotion.
 }

@@ -54,13 +54,13 @@ Column {
 
     ParallelAnimation {
         id: bounce
-        SpringAnimation { id: bounceScale; target: logo; property: "scaleFactor"; response: 0.3; damping: 0.4 }
-        SpringAnimation { id: bounceRotation; target: logo; property: "rotationAngle"; response: 0.3; damping: 0.4 }
+        SpringMotion { id: bounceScale; target: logo; property: "scaleFactor"; response: 0.3; damping: 0.4 }
+        SpringMotion { id: bounceRotation; target: logo; property: "rotationAngle"; response: 0.3; damping: 0.4 }
     }
     ParallelAnimation {
         id: back
-        SpringAnimation { target: logo; property: "scaleFactor"; to: 1.0; response: 0.3; damping: 0.5 }
-        SpringAnimation { target: logo; property: "rotationAngle"; to: 0; response: 0.3; damping: 0.5 }
+        SpringMotion { target: logo; property: "scaleFactor"; to: 1.0; response: 0.3; damping: 0.5 }
+        SpringMotion { target: logo; property: "rotationAngle"; to: 0; response: 0.3; damping: 0.5 }
     }
 
     Item {

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include <QEasingCurve>
+
 namespace {
 
-constexpr int kSegments = 32;
 constexpr double kSettleTolerance = 0.001;
+// Below this the overshoot is too small to see: a plain ease-out.
+constexpr double kVisibleOvershoot = 0.005;
 
 // Degenerate arguments fall back to a quick, well-damped spring.
 void sanitise(double& response, double& damping)
@@ -17,6 +20,12 @@ void sanitise(double& response, double& damping)
     if (!(damping > 0.05) || !std::isfinite(damping))
         damping = 1.0;
     damping = std::min(damping, 1.0);
+}
+
+// The peak of Qt's OutBack curve past 1 for its overshoot parameter s.
+double outBackPeak(double s)
+{
+    return 4.0 * s * s * s / (27.0 * (s + 1.0) * (s + 1.0));
 }
 
 } // namespace
@@ -47,22 +56,32 @@ double SpringEasing::settlingTime(double response, double damping)
     return t;
 }
 
-QVariantList SpringEasing::curve(double response, double damping)
+double SpringEasing::overshootFraction(double damping)
 {
-    const double total = settlingTime(response, damping);
-    QVariantList points;
-    double previous = 0;
-    for (int i = 1; i <= kSegments; ++i) {
-        const double x0 = double(i - 1) / kSegments;
-        const double x1 = double(i) / kSegments;
-        const double y1 = i == kSegments ? 1.0 : position(response, damping, x1 * total);
-        // Straight segments: the handles lie on the chord at its thirds.
-        points << x0 + (x1 - x0) / 3 << previous + (y1 - previous) / 3;
-        points << x0 + 2 * (x1 - x0) / 3 << previous + 2 * (y1 - previous) / 3;
-        points << x1 << y1;
-        previous = y1;
+    double response = 1.0;
+    sanitise(response, damping);
+    if (damping >= 1.0)
+        return 0;
+    return std::exp(-damping * std::numbers::pi / std::sqrt(1.0 - damping * damping));
+}
+
+int SpringEasing::easingType(double, double damping)
+{
+    return overshootFraction(damping) > kVisibleOvershoot ? QEasingCurve::OutBack : QEasingCurve::OutCubic;
+}
+
+double SpringEasing::overshoot(double, double damping)
+{
+    const double peak = overshootFraction(damping);
+    if (!(peak > kVisibleOvershoot))
+        return 0;
+    // outBackPeak grows with s: find the s whose peak is the spring's.
+    double low = 0, high = 20;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (low + high) / 2;
+        (outBackPeak(mid) < peak ? low : high) = mid;
     }
-    return points;
+    return (low + high) / 2;
 }
 
 int SpringEasing::durationMs(double response, double damping)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QVariantList>
 
-// Spring animations for Qt Quick: a critically or under-damped spring from 0
-// to 1, described as the designs do by its response (the period of the
-// undamped oscillation, seconds) and its damping fraction, becomes a
-// BezierSpline easing curve and the time it takes to settle.
+// Spring animations for Qt Quick. A spring is described as the designs do, by
+// its response (the period of the undamped oscillation, seconds) and its
+// damping fraction; Qt Quick animates it as an ease-out over the time the
+// spring takes to settle, overshooting as far as the spring's first swing
+// goes (Easing.OutBack) when it is under-damped.
 class SpringEasing : public QObject
 {
     Q_OBJECT
@@ -18,8 +18,11 @@ public:
     static double position(double response, double damping, double t);
     // Seconds until the spring stays within 0.1 % of its rest position.
     static double settlingTime(double response, double damping);
+    // How far past its rest position the spring's first swing goes (a fraction of the move).
+    static double overshootFraction(double damping);
 
-    // Control points for `easing.bezierCurve` over the settling time.
-    Q_INVOKABLE static QVariantList curve(double response, double damping);
+    // The Easing.Type, its overshoot parameter and its duration.
+    Q_INVOKABLE static int easingType(double response, double damping);
+    Q_INVOKABLE static double overshoot(double response, double damping);
     Q_INVOKABLE static int durationMs(double response, double damping);
 };

@@ -23,8 +23,8 @@ Item {
         id: capsule
         width: content.implicitWidth + 2 * osdView.horizontalMargin
         height: content.implicitHeight + 2 * osdView.verticalMargin
-        Behavior on width { enabled: osdView.animateChanges; SpringAnimation { } }
-        Behavior on height { enabled: osdView.animateChanges; SpringAnimation { } }
+        Behavior on width { enabled: osdView.animateChanges; SpringMotion { } }
+        Behavior on height { enabled: osdView.animateChanges; SpringMotion { } }
 
         Rectangle {
             id: background
@@ -88,7 +88,6 @@ Item {
                     font.family: Theme.systemFont
                     font.pixelSize: 12
                     font.weight: Font.Medium
-                    font.features: { "tnum": 1 }
                     color: Theme.white_(0.55)
                 }
             }

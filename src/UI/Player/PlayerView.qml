@@ -67,56 +67,12 @@ Item {
             anchors.topMargin: Theme.titleStripHeight
         }
 
-        Loader {
-            id: stateLayer
-            objectName: "stateLayer"
-            anchors.fill: parent
-            sourceComponent: {
-                switch (playerView.stateKind) {
-                case PlayerState.Idle:
-                case PlayerState.Stopped:
-                    return idleLayer
-                case PlayerState.Loading:
-                    return loadingLayer
-                case PlayerState.Playing:
-                case PlayerState.Paused:
-                    return playbackLayers
-                case PlayerState.ViewingImage:
-                    return imageLayer
-                case PlayerState.Error:
-                    return errorLayer
-                }
-                return null
-            }
-        }
-    }
-
-    // The side panel lies here while a tab is open.
-    Item {
-        id: sidePanelSlot
-        objectName: "sidePanelSlot"
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        width: viewModel.sidebarTab !== PlayerViewModel.NoTab ? Theme.sidePanelWidth : 0
-        clip: true
-        Behavior on width {
-            enabled: !viewModel.isTransitioningFullScreen
-            NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut }
-        }
-    }
-
-    // The shortcut guide lies over everything while it is shown.
-    Item {
-        id: shortcutGuideSlot
-        objectName: "shortcutGuideSlot"
-        anchors.fill: parent
-        visible: viewModel.showShortcutGuide
-    }
-
-    Component {
-        id: idleLayer
+        // One layer for each state; the others stay hidden (and idle).
         Item {
+            id: idleLayer
+            objectName: "idleLayer"
+            anchors.fill: parent
+            visible: playerView.stateKind === PlayerState.Idle || playerView.stateKind === PlayerState.Stopped
             IdleView {
                 objectName: "idleView"
                 x: safeArea.x
@@ -127,16 +83,16 @@ Item {
                 model: viewModel
             }
         }
-    }
 
-    Component {
-        id: loadingLayer
         Column {
+            id: loadingLayer
             objectName: "loadingLayer"
+            visible: playerView.stateKind === PlayerState.Loading
+            anchors.centerIn: parent
             spacing: 8
             BusyIndicator {
                 anchors.horizontalCenter: parent.horizontalCenter
-                running: true
+                running: loadingLayer.visible
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -145,39 +101,36 @@ Item {
                 font.family: Theme.systemFont
                 font.pixelSize: 13
             }
-            anchors.centerIn: parent
         }
-    }
 
-    Component {
-        id: errorLayer
-        Item {
-            Column {
-                objectName: "errorLayer"
-                anchors.centerIn: parent
-                spacing: 12
-                SymbolIcon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "exclamationmark.triangle"
-                    size: Theme.largeTitleSize
-                    color: Theme.yellow
-                }
-                Text {
-                    objectName: "errorText"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: playerView.engine ? playerView.engine.state.message : ""
-                    textFormat: Text.PlainText
-                    color: Theme.white
-                    font.family: Theme.systemFont
-                    font.pixelSize: 13
-                }
+        Column {
+            id: errorLayer
+            objectName: "errorLayer"
+            visible: playerView.stateKind === PlayerState.Error
+            anchors.centerIn: parent
+            spacing: 12
+            SymbolIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "exclamationmark.triangle"
+                size: Theme.largeTitleSize
+                color: Theme.yellow
+            }
+            Text {
+                objectName: "errorText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: playerView.engine ? playerView.engine.state.message : ""
+                textFormat: Text.PlainText
+                color: Theme.white
+                font.family: Theme.systemFont
+                font.pixelSize: 13
             }
         }
-    }
 
-    Component {
-        id: imageLayer
         Item {
+            id: imageLayer
+            objectName: "imageLayer"
+            anchors.fill: parent
+            visible: playerView.stateKind === PlayerState.ViewingImage
             DisplayedImageView {
                 id: imageViewer
                 objectName: "imageViewer"
@@ -195,11 +148,12 @@ Item {
             TitleOverlay { anchors.fill: parent }
             SidebarToggle { anchors.fill: parent }
         }
-    }
 
-    Component {
-        id: playbackLayers
         Item {
+            id: playbackLayers
+            objectName: "playbackLayers"
+            anchors.fill: parent
+            visible: playerView.isPlaybackState
             // Single clicks below the title-bar strip; a drag moves the window.
             MouseArea {
                 objectName: "clickLayer"
@@ -227,6 +181,7 @@ Item {
                 anchors.fill: parent
                 opacity: viewModel.showControls ? 1 : 0
                 enabled: viewModel.showControls
+                visible: opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut } }
             }
             OSDOverlay {
@@ -235,6 +190,29 @@ Item {
                 osd: playerView.engine ? playerView.engine.osd : null
             }
         }
+    }
+
+    // The side panel lies here while a tab is open.
+    Item {
+        id: sidePanelSlot
+        objectName: "sidePanelSlot"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: viewModel.sidebarTab !== PlayerViewModel.NoTab ? Theme.sidePanelWidth : 0
+        clip: true
+        Behavior on width {
+            enabled: !viewModel.isTransitioningFullScreen
+            NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut }
+        }
+    }
+
+    // The shortcut guide lies over everything while it is shown.
+    Item {
+        id: shortcutGuideSlot
+        objectName: "shortcutGuideSlot"
+        anchors.fill: parent
+        visible: viewModel.showShortcutGuide
     }
 
     component TitleOverlay: Item {

@@ -83,7 +83,8 @@ PlayerViewModel::PlayerViewModel(QObject* parent) : QObject(parent)
 
 PlayerViewModel::~PlayerViewModel()
 {
-    disappear();
+    // No signals from here: the view that binds to them is going too.
+    removeMonitors();
 }
 
 void PlayerViewModel::setEngine(PlaybackEngine* engine)
@@ -164,10 +165,14 @@ void PlayerViewModel::appear()
                     [this] { setTransitioningFullScreen(false); }),
         };
     }
-    Q_EMIT isAppearedChanged();
 }
 
 void PlayerViewModel::disappear()
+{
+    removeMonitors();
+}
+
+void PlayerViewModel::removeMonitors()
 {
     if (!m_appeared)
         return;
@@ -185,7 +190,6 @@ void PlayerViewModel::disappear()
     for (const QMetaObject::Connection& c : std::as_const(m_fullScreenObservers))
         disconnect(c);
     m_fullScreenObservers.clear();
-    Q_EMIT isAppearedChanged();
 }
 
 // --- clicks and the auto-hide ---

@@ -28,7 +28,6 @@ class PlayerViewModel : public QObject
     Q_PROPERTY(int sidebarTab READ sidebarTab WRITE setSidebarTab NOTIFY sidebarTabChanged)
     Q_PROPERTY(bool showShortcutGuide READ showShortcutGuide WRITE setShowShortcutGuide NOTIFY showShortcutGuideChanged)
     Q_PROPERTY(bool isTransitioningFullScreen READ isTransitioningFullScreen NOTIFY isTransitioningFullScreenChanged)
-    Q_PROPERTY(bool isAppeared READ isAppeared NOTIFY isAppearedChanged)
 
 public:
     // The side panel's tabs, in their order; NoTab while the panel is closed.
@@ -89,7 +88,6 @@ Q_SIGNALS:
     void sidebarTabChanged();
     void showShortcutGuideChanged();
     void isTransitioningFullScreenChanged();
-    void isAppearedChanged();
     // The drop's opening has finished (for tests and nothing else to wait on).
     void dropHandled();
 
@@ -102,6 +100,7 @@ private:
     bool handleScroll(QEvent* event, QWindow* window);
     bool handleKey(QEvent* event, QWindow* window);
     QCoro::Task<> openDropped(QList<QUrl> urls);
+    void removeMonitors();
 
     QPointer<PlaybackEngine> m_engine;
     QPointer<AppDelegate> m_appDelegate;

@@ -7,7 +7,7 @@ NumberAnimation {
     property real response: 0.3
     property real damping: 0.9
 
-    duration: Theme.springDuration(response, damping)
-    easing.type: Easing.BezierSpline
-    easing.bezierCurve: Theme.springCurve(response, damping)
+    duration: Spring.durationMs(response, damping)
+    easing.type: Spring.easingType(response, damping)
+    easing.overshoot: Spring.overshoot(response, damping)
 }
