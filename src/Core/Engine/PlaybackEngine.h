@@ -19,6 +19,7 @@
 #include "Features/Playlist/PlaybackHistoryManager.h"
 #include "Features/Playlist/PlaylistManager.h"
 #include "Features/Track/TrackManager.h"
+#include "Infrastructure/KeyBinding/KeyBindingManager.h"
 #include "UI/Player/OSDManager.h"
 
 class MPVDecoder;
@@ -129,6 +130,9 @@ public:
     TrackManager* tracks() const { return m_tracks.get(); }
     MPVDecoder* decoder() const { return m_decoder.get(); }
 
+    // The keys of the player; the delegate hands it the engine and starts it.
+    KeyBindingManager* keyBindings() const { return m_keyBindings.get(); }
+
 Q_SIGNALS:
     void stateChanged();
     void currentTimeChanged();
@@ -177,6 +181,7 @@ private:
     std::unique_ptr<HDRManager> m_hdr;
     std::unique_ptr<TrackManager> m_tracks;
     std::unique_ptr<MPVDecoder> m_decoder;
+    std::unique_ptr<KeyBindingManager> m_keyBindings;
     std::unique_ptr<PlaybackHistoryManager> m_history;
     std::unique_ptr<BookmarkManager> m_bookmarks;
 
