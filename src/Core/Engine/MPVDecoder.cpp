@@ -468,14 +468,13 @@ void MPVDecoder::stepBackward()
         command({kCmdFrameBackStep});
 }
 
-void MPVDecoder::addSubtitle(const QString& path, bool select)
+QCoro::Task<int> MPVDecoder::addSubtitle(QByteArray nativePath, bool select)
 {
-    if (!m_mpv)
-        return;
-    QByteArrayList args{kCmdSubAdd, pathArgument(path)};
+    QByteArrayList args;
+    args << kCmdSubAdd << nativePath;
     if (select)
         args << kArgSelect;
-    commandAsync(args);
+    co_return co_await commandWithReply(std::move(args));
 }
 
 void MPVDecoder::removeSubtitle(qint64 id)

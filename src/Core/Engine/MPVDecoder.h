@@ -92,7 +92,9 @@ public:
     bool takeScreenshot(const QString& path);
     void stepForward();
     void stepBackward();
-    void addSubtitle(const QString& path, bool select);
+    // The path as the file system's bytes; resumes with mpv's reply, 0 when
+    // mpv read the file and added its tracks.
+    QCoro::Task<int> addSubtitle(QByteArray nativePath, bool select);
     void removeSubtitle(qint64 id);
 
     void setMPVFlag(const char* name, bool value);

@@ -46,6 +46,7 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_windowState = std::make_unique<WindowState>();
     m_playlist = std::make_unique<PlaylistManager>();
     m_hdr = std::make_unique<HDRManager>();
+    m_thumbnails = std::make_unique<ThumbnailGenerator>();
     m_tracks = std::make_unique<TrackManager>();
 
     m_decoder = std::make_unique<MPVDecoder>();
@@ -59,6 +60,7 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_history->loadHistory();
     m_bookmarks = std::make_unique<BookmarkManager>();
     m_bookmarks->loadBookmarks();
+    m_perFileStore->loadAll();
 
     // The decoder keeps these managers up to date; it holds them weakly.
     m_decoder->hdrManager = m_hdr.get();
@@ -258,6 +260,13 @@ void PlaybackEngine::updateTimeFromDecoder()
         return;
     setCurrentTime(m_decoder->currentTime());
     setDuration(m_decoder->duration());
+
+    // At or past B: back to A. Every tick that still finds the position past B
+    // before that seek took effect seeks again.
+    if (const auto loopStart = m_abLoop->shouldLoop(m_currentTime)) {
+        QMetaObject::invokeMethod(
+            this, [this, target = *loopStart] { seek(target); }, Qt::QueuedConnection);
+    }
 }
 
 // --- loading a file ---
@@ -268,9 +277,12 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     QPointer<PlaybackEngine> self(this);
     m_endedWhileLoading = false;
 
-    // Leaving the current file: its position goes into the history.
+    // Leaving the current file: its position goes into the history, its
+    // adjustments into the per-file settings.
     if (!m_currentURL.isEmpty() && m_state.isPlayingOrPaused())
         m_history->recordPosition(m_currentURL, m_mediaTitle, m_currentTime, m_duration);
+    if (!m_currentURL.isEmpty())
+        savePerFileSettings(m_currentURL);
 
     setState(PlayerState::loading());
     setCurrentURL(url);
@@ -300,6 +312,7 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     pushVolumeAndMuteToDecoder();
     setDuration(m_decoder->duration());
     m_playlist->updateCurrentDuration(m_duration);
+    m_thumbnails->setup(url, m_duration);
 
     // Only a position the history would have written for this file resumes: a
     // stored one past the end (or not a number) would open it at its end every time.
@@ -312,6 +325,8 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
         m_osd->show(OSDMessage::text(QStringLiteral("Resumed at ") + formatTime(*position)), kMessageSeconds);
     }
 
+    m_abLoop->clearLoop();
+
     if (m_decoder->audioDelay() != 0) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!self || !isNewestLoad(generation))
@@ -319,6 +334,8 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
         m_decoder->setMPVDouble(mpvnames::kAudioDelay, 0.0);
         m_decoder->setAudioDelay(0);
     }
+
+    restorePerFileSettings(url);
 
     std::optional<MediaInfo> info = m_decoder->getMediaInfo();
     if (const auto dates = fileDates(path); info && dates) {
@@ -344,18 +361,6 @@ void PlaybackEngine::loadImage(const QUrl& url)
     setDuration(0);
     setCurrentTime(0);
     setState(PlayerState::viewingImage());
-}
-
-QCoro::Task<> PlaybackEngine::playNext()
-{
-    if (const auto url = m_playlist->next())
-        co_await load(*url);
-}
-
-QCoro::Task<> PlaybackEngine::playPrevious()
-{
-    if (const auto url = m_playlist->previous())
-        co_await load(*url);
 }
 
 // --- opening files ---

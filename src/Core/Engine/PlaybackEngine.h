@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QTimer>
@@ -11,13 +13,17 @@
 #include <qcoro/qcorotask.h>
 
 #include "Core/Model/MediaInfo.h"
+#include "Core/Model/PerFileSettingsStore.h"
 #include "Core/Model/PlayerState.h"
 #include "Core/Model/WindowState.h"
 
 #include "Features/Bookmark/BookmarkManager.h"
+#include "Features/Filter/FilterManager.h"
 #include "Features/HDR/HDRManager.h"
+#include "Features/Playback/ABLoopManager.h"
 #include "Features/Playlist/PlaybackHistoryManager.h"
 #include "Features/Playlist/PlaylistManager.h"
+#include "Features/Thumbnail/ThumbnailGenerator.h"
 #include "Features/Track/TrackManager.h"
 #include "Infrastructure/KeyBinding/KeyBindingManager.h"
 #include "UI/Player/OSDManager.h"
@@ -48,7 +54,9 @@ class PlaybackEngine : public QObject
     Q_PROPERTY(PlaybackHistoryManager* history READ history CONSTANT)
     Q_PROPERTY(BookmarkManager* bookmarks READ bookmarks CONSTANT)
     Q_PROPERTY(HDRManager* hdr READ hdr CONSTANT)
+    Q_PROPERTY(ThumbnailGenerator* thumbnails READ thumbnails CONSTANT)
     Q_PROPERTY(TrackManager* tracks READ tracks CONSTANT)
+    Q_PROPERTY(ABLoopManager* abLoop READ abLoop CONSTANT)
 
 public:
     static constexpr auto kVolumeKey = "TavrelPlayer.volume";
@@ -117,9 +125,30 @@ public:
     // Of several requested items, the videos and folders, in their order.
     static QList<QUrl> filterOpenRequest(const QList<QUrl>& urls);
 
+    // --- navigation and capture ---
+    // A keyframe seek by a signed offset from the position, held within the
+    // file; playing or paused only.
+    QCoro::Task<> seekRelative(double offset);
     // The next and previous playlist entries; nothing when there is none.
     QCoro::Task<> playNext();
     QCoro::Task<> playPrevious();
+    // The nearest bookmark of the current file after (before) the position,
+    // skipping those within the margin around it.
+    QCoro::Task<> seekToNextBookmark();
+    QCoro::Task<> seekToPreviousBookmark();
+    // Bookmarks the position, then captures the frame as its thumbnail in a
+    // task of its own.
+    void addBookmark(const std::optional<QString>& name = std::nullopt);
+    // Saves the current frame as a PNG in the screenshot folder and reveals it.
+    Q_INVOKABLE void takeScreenshot();
+    // One frame forward or back, pausing first.
+    Q_INVOKABLE void stepForward();
+    Q_INVOKABLE void stepBackward();
+    // The clock that names screenshots; tests fix it.
+    void setScreenshotClock(std::function<QDateTime()> clock);
+
+    static constexpr double kBookmarkMargin = 0.5;
+    static constexpr auto kScreenshotFolderName = "TavrelPlayer Screenshots";
 
     OSDManager* osd() const { return m_osd.get(); }
     WindowState* windowState() const { return m_windowState.get(); }
@@ -127,8 +156,27 @@ public:
     PlaybackHistoryManager* history() const { return m_history.get(); }
     BookmarkManager* bookmarks() const { return m_bookmarks.get(); }
     HDRManager* hdr() const { return m_hdr.get(); }
+    ThumbnailGenerator* thumbnails() const { return m_thumbnails.get(); }
     TrackManager* tracks() const { return m_tracks.get(); }
     MPVDecoder* decoder() const { return m_decoder.get(); }
+
+    // --- loop points and tracks ---
+
+    ABLoopManager* abLoop() const { return m_abLoop.get(); }
+
+    // A = the position; a B at or before it is dropped.
+    Q_INVOKABLE void setLoopPointA();
+    // B = the position when it lies after A; otherwise B stays as it was.
+    Q_INVOKABLE void setLoopPointB();
+    // First subtitle track, next, ..., last, off, first again.
+    Q_INVOKABLE void cycleSubtitleTrack();
+    // The next audio track, round the list.
+    Q_INVOKABLE void cycleAudioTrack();
+    // Selects a subtitle track by its mpv id; 0 turns subtitles off.
+    Q_INVOKABLE void setSubtitleTrack(qint64 id);
+    // Has mpv add and select a subtitle file; the message says whether mpv
+    // could read it.
+    QCoro::Task<> addExternalSubtitle(QUrl url);
 
     // The keys of the player; the delegate hands it the engine and starts it.
     KeyBindingManager* keyBindings() const { return m_keyBindings.get(); }
@@ -161,6 +209,11 @@ private:
     void startMPVTimeUpdateTimer();
     void updateTimeFromDecoder();
 
+    // navigation and capture
+    QCoro::Task<> seekToBookmark(std::optional<Bookmark> target, QString prefix);
+    QCoro::Task<> captureBookmarkThumbnail(QUuid id);
+    void stepFrame(bool forward);
+
     PlayerState m_state = PlayerState::idle();
     double m_currentTime = 0;
     double m_duration = 0;
@@ -179,6 +232,7 @@ private:
     std::unique_ptr<WindowState> m_windowState;
     std::unique_ptr<PlaylistManager> m_playlist;
     std::unique_ptr<HDRManager> m_hdr;
+    std::unique_ptr<ThumbnailGenerator> m_thumbnails;
     std::unique_ptr<TrackManager> m_tracks;
     std::unique_ptr<MPVDecoder> m_decoder;
     std::unique_ptr<KeyBindingManager> m_keyBindings;
@@ -190,4 +244,43 @@ private:
     bool m_wasPlayingBeforeScrub = false;
     quint64 m_loadGeneration = 0;
     bool m_endedWhileLoading = false;
+
+    // navigation and capture
+    std::function<QDateTime()> m_screenshotClock;
+
+    // --- adjustments and per-file settings (PlaybackEngineAdjustments.cpp) ---
+    Q_PROPERTY(FilterManager* filters READ filters CONSTANT)
+
+public:
+    // Volume plus the step, held within 0...1; the volume's change handling
+    // runs also when the value stays.
+    Q_INVOKABLE void adjustVolume(float step);
+    // The next rate of 0.25, 0.5, 0.75, 1, 1.25, 1.5, 2, 3, 4, after 4 back to
+    // 0.25; a rate not in the list becomes 1.
+    Q_INVOKABLE void cyclePlaybackRate();
+    // Degrees remainder 360 (keeping the sign), with its on-screen message.
+    Q_INVOKABLE void setRotation(qint64 degrees);
+    // Seconds held within -5...5, sent to mpv after the current work.
+    Q_INVOKABLE void setAudioDelay(double seconds);
+    // Every filter's first parameter to mpv, its default while it is off.
+    Q_INVOKABLE void syncFiltersToMPV();
+
+    FilterManager* filters() const { return m_filters.get(); }
+    const PerFileSettingsStore& perFileStore() const { return *m_perFileStore; }
+
+private:
+    void applyRotation(qint64 degrees);
+    void applyAudioDelayLater(double seconds);
+    void savePerFileSettings(const QUrl& url);
+    void restorePerFileSettings(const QUrl& url);
+
+    std::unique_ptr<FilterManager> m_filters = std::make_unique<FilterManager>();
+    std::unique_ptr<PerFileSettingsStore> m_perFileStore = std::make_unique<PerFileSettingsStore>();
+    // The file whose settings the live rotation, filters and delay are: set
+    // by the restore, given up when that file is left. Only that file's
+    // settings are ever saved from them.
+    std::optional<QString> m_liveSettingsKey;
+
+    // --- loop points and tracks ---
+    std::unique_ptr<ABLoopManager> m_abLoop = std::make_unique<ABLoopManager>();
 };

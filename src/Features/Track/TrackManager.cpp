@@ -6,12 +6,21 @@
 
 namespace {
 
+// An absent text reads as undefined in the views.
+QVariant optionalText(const std::optional<QString>& text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
 QVariantList rows(const QList<MediaTrack>& tracks)
 {
     QVariantList out;
     for (const MediaTrack& t : tracks) {
         out << QVariantMap{{QStringLiteral("id"), t.id},
                            {QStringLiteral("label"), t.displayLabel()},
+                           {QStringLiteral("title"), optionalText(t.title)},
+                           {QStringLiteral("lang"), optionalText(t.lang)},
+                           {QStringLiteral("codec"), optionalText(t.codec)},
                            {QStringLiteral("isDefault"), t.isDefault},
                            {QStringLiteral("isExternal"), t.isExternal}};
     }

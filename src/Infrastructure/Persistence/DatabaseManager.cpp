@@ -1,16 +1,11 @@
 #include "Infrastructure/Persistence/DatabaseManager.h"
 
-#include <cmath>
-#include <limits>
-
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QStandardPaths>
 
+#include "Core/Model/PerFileSettings.h"
 #include "Infrastructure/Persistence/DatabaseEncoding.h"
+#include "Infrastructure/Persistence/JsonDecoding.h"
 #include "Platform/CFormat.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Log.h"
@@ -32,213 +27,6 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS per_file_settings ( file_path TEXT PRIMARY KEY, settings_json TEXT NOT NULL, "
     "updated_at REAL NOT NULL )",
 };
-
-QString quoted(const QString& s)
-{
-    QString e = s;
-    e.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QLatin1Char('"') + e + QLatin1Char('"');
-}
-
-// A legacy value that does not decode: what went wrong and where.
-class DecodingError : public std::exception
-{
-public:
-    enum class Kind { dataCorrupted, keyNotFound, typeMismatch };
-    DecodingError(Kind kind, QString path, QString detail)
-        : m_kind(kind), m_path(std::move(path)), m_detail(std::move(detail))
-    {
-    }
-    // keyNotFound(path: "[0].duration", "no value for the key")
-    QString printed() const
-    {
-        const char* name = m_kind == Kind::dataCorrupted ? "dataCorrupted"
-                           : m_kind == Kind::keyNotFound ? "keyNotFound"
-                                                         : "typeMismatch";
-        return QString::fromLatin1(name) + QStringLiteral("(path: ") + quoted(m_path) + QStringLiteral(", ")
-               + quoted(m_detail) + QLatin1Char(')');
-    }
-    const char* what() const noexcept override { return "legacy data does not decode"; }
-
-private:
-    Kind m_kind;
-    QString m_path;
-    QString m_detail;
-};
-
-// Reads JSON the way the legacy data was written: every member required unless
-// said otherwise, members nobody knows ignored.
-class JsonReader
-{
-public:
-    static QJsonDocument parse(const QByteArray& data)
-    {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
-        if (error.error != QJsonParseError::NoError)
-            throw DecodingError(DecodingError::Kind::dataCorrupted, QString(),
-                                QStringLiteral("not valid JSON: ") + error.errorString());
-        return doc;
-    }
-
-    static QJsonArray array(const QJsonDocument& doc)
-    {
-        if (!doc.isArray())
-            throw DecodingError(DecodingError::Kind::typeMismatch, QString(), QStringLiteral("expected an array"));
-        return doc.array();
-    }
-
-    static QJsonObject object(const QJsonValue& v, const QString& path)
-    {
-        if (!v.isObject())
-            throw DecodingError(DecodingError::Kind::typeMismatch, path, QStringLiteral("expected an object"));
-        return v.toObject();
-    }
-
-    static QJsonValue member(const QJsonObject& o, const QString& key, const QString& path)
-    {
-        const auto it = o.constFind(key);
-        if (it == o.constEnd() || it->isNull())
-            throw DecodingError(DecodingError::Kind::keyNotFound, path + QLatin1Char('.') + key,
-                                QStringLiteral("no value for the key"));
-        return *it;
-    }
-
-    static QString string(const QJsonObject& o, const QString& key, const QString& path)
-    {
-        const QJsonValue v = member(o, key, path);
-        if (!v.isString())
-            throw mismatch(path, key, "expected a string");
-        return v.toString();
-    }
-
-    static double number(const QJsonObject& o, const QString& key, const QString& path)
-    {
-        const QJsonValue v = member(o, key, path);
-        if (!v.isDouble())
-            throw mismatch(path, key, "expected a number");
-        return v.toDouble();
-    }
-
-    static bool boolean(const QJsonObject& o, const QString& key, const QString& path)
-    {
-        const QJsonValue v = member(o, key, path);
-        if (!v.isBool())
-            throw mismatch(path, key, "expected true or false");
-        return v.toBool();
-    }
-
-    static QString uuid(const QJsonObject& o, const QString& key, const QString& path)
-    {
-        const auto id = DatabaseEncoding::parseUuid(string(o, key, path));
-        if (!id)
-            throw corrupted(path, key, "not a UUID");
-        return DatabaseEncoding::uuidString(*id);
-    }
-
-    static QString url(const QJsonObject& o, const QString& key, const QString& path)
-    {
-        const QString text = string(o, key, path);
-        if (!DatabaseEncoding::parseUrl(text))
-            throw corrupted(path, key, "not a URL");
-        return text;
-    }
-
-    // Absent or null: none. Otherwise strict Base64 with padding.
-    static std::optional<QByteArray> optionalData(const QJsonObject& o, const QString& key, const QString& path)
-    {
-        const auto it = o.constFind(key);
-        if (it == o.constEnd() || it->isNull())
-            return std::nullopt;
-        if (!it->isString())
-            throw mismatch(path, key, "expected a Base64 string");
-        const QByteArray text = it->toString().toLatin1();
-        if (it->toString().size() != text.size() || !isStrictBase64(text))
-            throw corrupted(path, key, "not valid Base64");
-        return QByteArray::fromBase64(text);
-    }
-
-private:
-    static DecodingError mismatch(const QString& path, const QString& key, const char* detail)
-    {
-        return {DecodingError::Kind::typeMismatch, path + QLatin1Char('.') + key, QString::fromLatin1(detail)};
-    }
-    static DecodingError corrupted(const QString& path, const QString& key, const char* detail)
-    {
-        return {DecodingError::Kind::dataCorrupted, path + QLatin1Char('.') + key, QString::fromLatin1(detail)};
-    }
-    static bool isStrictBase64(const QByteArray& text)
-    {
-        if (text.size() % 4 != 0)
-            return false;
-        qsizetype padding = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char c = text.at(i);
-            const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                                  || c == '+' || c == '/';
-            if (c == '=') {
-                ++padding;
-                if (i < text.size() - 2)
-                    return false;
-            } else if (!alphabet || padding > 0) {
-                return false;
-            }
-        }
-        return padding <= 2;
-    }
-};
-
-QString indexPath(qsizetype i)
-{
-    return QStringLiteral("[%1]").arg(i);
-}
-
-// One legacy per-file settings value, checked member by member and written
-// back as compact JSON with each single-precision value in its shortest form.
-QByteArray reencodePerFileSettings(const QJsonValue& value, const QString& path)
-{
-    const QJsonObject o = JsonReader::object(value, path);
-    const double rotation = JsonReader::number(o, QStringLiteral("rotation"), path);
-    if (!(std::trunc(rotation) == rotation) || std::fabs(rotation) >= 9.2e18)
-        throw DecodingError(DecodingError::Kind::dataCorrupted, path + QStringLiteral(".rotation"),
-                            QStringLiteral("not a 64-bit integer"));
-    const QJsonValue filtersValue = JsonReader::member(o, QStringLiteral("filters"), path);
-    if (!filtersValue.isArray())
-        throw DecodingError(DecodingError::Kind::typeMismatch, path + QStringLiteral(".filters"),
-                            QStringLiteral("expected an array"));
-    const double audioDelay = JsonReader::number(o, QStringLiteral("audioDelay"), path);
-
-    QJsonArray filters;
-    const QJsonArray legacyFilters = filtersValue.toArray();
-    for (qsizetype i = 0; i < legacyFilters.size(); ++i) {
-        const QString fpath = path + QStringLiteral(".filters") + indexPath(i);
-        const QJsonObject f = JsonReader::object(legacyFilters.at(i), fpath);
-        QJsonObject filter;
-        filter.insert(QStringLiteral("id"), JsonReader::string(f, QStringLiteral("id"), fpath));
-        filter.insert(QStringLiteral("isEnabled"), JsonReader::boolean(f, QStringLiteral("isEnabled"), fpath));
-        const QJsonObject params = JsonReader::object(JsonReader::member(f, QStringLiteral("parameters"), fpath),
-                                                      fpath + QStringLiteral(".parameters"));
-        QJsonObject outParams;
-        for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
-            const QString ppath = fpath + QStringLiteral(".parameters.") + it.key();
-            if (!it->isDouble())
-                throw DecodingError(DecodingError::Kind::typeMismatch, ppath, QStringLiteral("expected a number"));
-            const double d = it->toDouble();
-            if (std::fabs(d) > std::numeric_limits<float>::max())
-                throw DecodingError(DecodingError::Kind::dataCorrupted, ppath,
-                                    QStringLiteral("number does not fit a 32-bit float"));
-            const std::string shortest = shortestText(static_cast<float>(d));
-            outParams.insert(it.key(), std::strtod(shortest.c_str(), nullptr));
-        }
-        filter.insert(QStringLiteral("parameters"), outParams);
-        filters.append(filter);
-    }
-    QJsonObject out;
-    out.insert(QStringLiteral("rotation"), truncateToInt<qint64>(rotation));
-    out.insert(QStringLiteral("filters"), filters);
-    out.insert(QStringLiteral("audioDelay"), audioDelay);
-    return QJsonDocument(out).toJson(QJsonDocument::Compact);
-}
 
 } // namespace
 
@@ -379,7 +167,7 @@ void DatabaseManager::migrateHistory(const QByteArray& data)
     // Decode everything first: one bad record fails the whole value.
     QList<Record> decoded;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        const QString path = indexPath(i);
+        const QString path = JsonReader::indexPath(i);
         const QJsonObject o = JsonReader::object(records.at(i), path);
         decoded.append({JsonReader::uuid(o, QStringLiteral("id"), path),
                         JsonReader::url(o, QStringLiteral("videoURL"), path),
@@ -410,7 +198,7 @@ void DatabaseManager::migrateBookmarks(const QByteArray& data)
     };
     QList<Bookmark> decoded;
     for (qsizetype i = 0; i < bookmarks.size(); ++i) {
-        const QString path = indexPath(i);
+        const QString path = JsonReader::indexPath(i);
         const QJsonObject o = JsonReader::object(bookmarks.at(i), path);
         decoded.append({JsonReader::uuid(o, QStringLiteral("id"), path),
                         JsonReader::url(o, QStringLiteral("videoURL"), path),
@@ -434,15 +222,18 @@ void DatabaseManager::migratePerFileSettings(const QByteArray& data)
     if (!doc.isObject())
         throw DecodingError(DecodingError::Kind::typeMismatch, QString(), QStringLiteral("expected an object"));
     const QJsonObject entries = doc.object();
-    QList<std::pair<QString, QByteArray>> decoded;
+    QList<std::pair<QString, PerFileSettings>> decoded;
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-        decoded.append({it.key(), reencodePerFileSettings(it.value(), QLatin1Char('[') + it.key() + QLatin1Char(']'))});
+        decoded.append({it.key(), PerFileSettings::decode(it.value(), QLatin1Char('[') + it.key() + QLatin1Char(']'))});
 
     const double now = m_clock();
-    for (const auto& [path, json] : decoded) {
+    for (const auto& [path, settings] : decoded) {
+        const auto json = settings.toJson();
+        if (!json)
+            continue;
         m_db->execute(QStringLiteral("INSERT OR IGNORE INTO per_file_settings (file_path, settings_json, "
                                      "updated_at) VALUES (?, ?, ?)"),
-                      {SQLiteValue::text(path), SQLiteValue::text(QString::fromUtf8(json)), SQLiteValue::real(now)});
+                      {SQLiteValue::text(path), SQLiteValue::text(QString::fromUtf8(*json)), SQLiteValue::real(now)});
     }
 }
 

@@ -149,7 +149,7 @@ private Q_SLOTS:
         TrackManager tracks;
         decoder.trackManager = &tracks;
         QCOMPARE(loadError(decoder, fixture("video.mp4")), QString());
-        decoder.addSubtitle(fixture("subs.srt"), true);
+        QCOMPARE(QCoro::waitFor(decoder.addSubtitle(QFile::encodeName(fixture("subs.srt")), true)), 0);
         QVERIFY(waitUntil([&] { return tracks.subtitleTracks().size() == 1; }));
         QVERIFY(tracks.subtitleTracks()[0].isExternal);
         QVERIFY(waitUntil([&] { return tracks.currentSubtitleID() == tracks.subtitleTracks()[0].id; }));

@@ -220,6 +220,10 @@ private Q_SLOTS:
 
         // Written compact, on one line.
         QVERIFY(!settings[0].value("settings_json").textValue()->contains(QLatin1Char('\n')));
+        // In the very form the store writes.
+        QCOMPARE(settings[0].value("settings_json"),
+                 SQLiteValue::text(QStringLiteral("{\"rotation\":90,\"filters\":[{\"id\":\"brightness\",\"isEnabled\":true,"
+                                                  "\"parameters\":{\"amount\":0.1}}],\"audioDelay\":0.25}")));
     }
 
     void migrationFailureCopiesNothing_data()

@@ -1,0 +1,31 @@
+#ifndef TAVREL_FRAME_EXTRACTOR_H
+#define TAVREL_FRAME_EXTRACTOR_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One decoded frame as packed RGBA: `height` rows of `width` * 4 bytes, no
+   padding. `data` comes from malloc and belongs to the caller, who frees it;
+   it is null when no frame came back (test `data`, never the sizes). */
+typedef struct tavrel_frame {
+    uint8_t* data;
+    int32_t width;
+    int32_t height;
+} tavrel_frame;
+
+/* Decodes the first frame at or before `seconds` (from the start of the
+   file's own timeline) of the best video stream in the file at `path`, and
+   scales it down to `max_width` when it is wider (`max_width` < 1: no cap).
+   Blocking; keeps no state, so calls may run on several threads at once.
+   Only the named local file is read: no other protocol, and no file that
+   the media names (playlist entries, external references). */
+tavrel_frame tavrel_extract_frame(const char* path, int32_t max_width, double seconds);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,1 @@
+tavrel_add_test(NAME tst_HDRManager LABEL mpv SOURCES ${TEST_DIR}/tst_HDRManager.cpp)

@@ -1,0 +1,334 @@
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <limits>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtTest>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "FrameImages.h"
+#include "support/TestSupport.h"
+
+using frameimages::extract;
+using frameimages::near;
+using frameimages::playerFrame;
+using frameimages::timeStampDifference;
+using testsupport::fixture;
+
+namespace {
+
+// The names of the files opened in one folder while it lives.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QString& dir)
+    {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(dir).constData(), IN_OPEN);
+    }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isValid() const { return m_fd >= 0; }
+
+    QStringList opened()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    m_names.append(QFile::decodeName(event->name));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        m_names.removeDuplicates();
+        m_names.sort();
+        return m_names;
+    }
+
+private:
+    int m_fd = -1;
+    QStringList m_names;
+};
+
+// A TCP port on the loopback that only listens.
+class Listener
+{
+public:
+    Listener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_fd, 4) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~Listener()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    bool hasConnection() const
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray playlistNaming(const QByteArray& segment)
+{
+    return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:10.0,\n" + segment
+        + "\n#EXT-X-ENDLIST\n";
+}
+
+// The six bars of testsrc2, left to right.
+const QColor kBars[] = {Qt::red, Qt::green, Qt::yellow, Qt::blue, Qt::magenta, Qt::cyan};
+
+} // namespace
+
+class TestFrameExtractor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // testsrc2 prints the time of each frame. At the time of a key frame (one
+    // a second) the extractor gives that frame, and the player shows it.
+    void framesMatchThePlayersFrames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("keyFrameTime");
+        for (const char* file : {"video.mp4", "video.ts", "late-start.ts"}) {
+            QTest::addRow("%s at 3 s", file) << QString::fromLatin1(file) << 3.0;
+            QTest::addRow("%s at 7 s", file) << QString::fromLatin1(file) << 7.0;
+        }
+    }
+    void framesMatchThePlayersFrames()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, keyFrameTime);
+        const QString path = fixture(file);
+
+        const QImage frame = extract(path, 0, keyFrameTime);
+        const QImage shown = playerFrame(path, keyFrameTime);
+        const QImage earlier = playerFrame(path, keyFrameTime - 1.0);
+        QVERIFY(!frame.isNull());
+        QVERIFY(!shown.isNull());
+        QCOMPARE(frame.size(), QSize(640, 360));
+        QCOMPARE(shown.size(), frame.size());
+
+        QVERIFY2(timeStampDifference(frame, shown) < 0.002, qPrintable(QString::number(timeStampDifference(frame, shown))));
+        // One second earlier changes a few digits: about 1 % of the box.
+        QVERIFY(timeStampDifference(frame, earlier) > 0.005);
+    }
+
+    void outputSizes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1920x1080 to 240") << "video1080.mp4" << 240 << QSize(240, 136);
+        QTest::newRow("1920x800 to 240") << "frame-1920x800.mkv" << 240 << QSize(240, 100);
+        QTest::newRow("352x240 to 240") << "frame-352x240.mkv" << 240 << QSize(240, 164);
+        QTest::newRow("exactly as wide, odd height") << "frame-240x135.mkv" << 240 << QSize(240, 135);
+        QTest::newRow("narrower, odd height") << "frame-239x135.mkv" << 240 << QSize(239, 135);
+        QTest::newRow("no cap") << "video.mp4" << 0 << QSize(640, 360);
+        QTest::newRow("negative cap") << "video.mp4" << -5 << QSize(640, 360);
+        QTest::newRow("cap of its own width") << "video.mp4" << 640 << QSize(640, 360);
+    }
+    void outputSizes()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, maxWidth);
+        QFETCH(QSize, size);
+        const QImage frame = extract(fixture(file), maxWidth, 0.5);
+        QCOMPARE(frame.size(), size);
+        // Packed RGBA rows: with any padding or another byte order the bars
+        // would not stand where testsrc2 draws them. Moving shapes cross
+        // some rows, so half the rows of each bar's middle must show its colour.
+        for (int bar = 0; bar < 6; ++bar) {
+            const int x = frame.width() * (2 * bar + 1) / 12;
+            int matching = 0;
+            for (int percent = 40; percent < 100; percent += 5)
+                matching += near(frame.pixelColor(x, frame.height() * percent / 100), kBars[bar]) ? 1 : 0;
+            QVERIFY2(matching >= 6, qPrintable(QStringLiteral("bar %1: %2 of 12 rows").arg(bar).arg(matching)));
+        }
+        const int y = frame.height() / 2;
+        QCOMPARE(frame.pixelColor(0, y).alpha(), 255);
+    }
+
+    void noFrameFromWhatIsNoVideo_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("random bytes") << fixture("garbage.mp4") << 1.0;
+        QTest::newRow("truncated") << fixture("truncated.mp4") << 1.0;
+        QTest::newRow("zero length") << fixture("empty.mp4") << 0.0;
+        QTest::newRow("sound only") << fixture("audio-only.m4a") << 0.0;
+        QTest::newRow("missing file") << fixture("no-such-file.mp4") << 0.0;
+        QTest::newRow("a folder") << QFileInfo(fixture("video.mp4")).absolutePath() << 0.0;
+        QTest::newRow("not a number") << fixture("video.mp4") << std::nan("");
+        QTest::newRow("infinite") << fixture("video.mp4") << std::numeric_limits<double>::infinity();
+        QTest::newRow("beyond 64-bit microseconds") << fixture("video.mp4") << 1e300;
+    }
+    void noFrameFromWhatIsNoVideo()
+    {
+        QFETCH(QString, path);
+        QFETCH(double, seconds);
+        const QByteArray bytes = path.toUtf8();
+        const tavrel_frame frame = tavrel_extract_frame(bytes.constData(), 240, seconds);
+        QVERIFY(!frame.data);
+        QCOMPARE(frame.width, 0);
+        QCOMPARE(frame.height, 0);
+    }
+
+    // Times before the start and past the end still give a frame: the seek
+    // lands on the first or the last key frame, or fails and decoding starts
+    // from the beginning.
+    void framesForTimesOutsideTheVideo_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("before the start") << "video.mp4" << -100.0;
+        QTest::newRow("far past the end") << "video.mp4" << 1e6;
+        QTest::newRow("past the end of one picture") << "frame-352x240.mkv" << 50.0;
+    }
+    void framesForTimesOutsideTheVideo()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, seconds);
+        QVERIFY(!extract(fixture(file), 240, seconds).isNull());
+    }
+
+    // Its decoder holds pictures back for reordering, so the first one comes
+    // only when the decoder is drained at the end of the input.
+    void drainingGivesTheFirstFrameOfAShortStream()
+    {
+        const QImage frame = extract(fixture("two-frames.mp4"), 0, 0);
+        QCOMPARE(frame.size(), QSize(320, 180));
+        QVERIFY(near(frame.pixelColor(320 * 3 / 12, 81), Qt::green));
+    }
+
+    // What a plain FFmpeg does with the crafted file, to show the danger is
+    // real: it reads the segment the "movie" names.
+    void plainFFmpegFollowsAPlaylistNamedLikeAMovie()
+    {
+        const QString dir = testsupport::scratchDir(QStringLiteral("plain"));
+        QFile::remove(dir + "/segment.ts");
+        QVERIFY(QFile::copy(fixture("video.ts"), dir + "/segment.ts"));
+        writeFile(dir + "/movie.mp4", playlistNaming("segment.ts"));
+        OpenWatch watch(dir);
+        QVERIFY(watch.isValid());
+        AVFormatContext* fmt = nullptr;
+        const QByteArray path = QFile::encodeName(dir + "/movie.mp4");
+        if (avformat_open_input(&fmt, path.constData(), nullptr, nullptr) >= 0)
+            avformat_close_input(&fmt);
+        QVERIFY(watch.opened().contains(QStringLiteral("segment.ts")));
+    }
+
+    void playlistNamedLikeAMovieOpensNothingElse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a segment file") << "file";
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a loopback address") << "http";
+        QTest::newRow("a file URL") << "file-url";
+    }
+    void playlistNamedLikeAMovieOpensNothingElse()
+    {
+        QFETCH(QString, kind);
+        const QString dir = testsupport::scratchDir(QStringLiteral("playlist-") + kind);
+        const QString segment = dir + "/segment.ts";
+        QFile::remove(segment);
+        Listener listener;
+        QByteArray entry = "segment.ts";
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(segment).constData(), 0600), 0);
+        } else {
+            QVERIFY(QFile::copy(fixture("video.ts"), segment));
+            if (kind == "http")
+                entry = "http://127.0.0.1:" + QByteArray::number(listener.port()) + "/segment.ts";
+            else if (kind == "file-url")
+                entry = "file://" + QFile::encodeName(segment);
+        }
+        writeFile(dir + "/movie.mp4", playlistNaming(entry));
+
+        OpenWatch watch(dir);
+        QVERIFY(watch.isValid());
+        const QByteArray path = QFile::encodeName(dir + "/movie.mp4");
+        auto done = std::async(std::launch::async, [path] { return tavrel_extract_frame(path.constData(), 240, 0); });
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // The extractor hangs in opening the FIFO: give it a writer, then fail.
+            const int fd = ::open(QFile::encodeName(segment).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            done.wait();
+            QFAIL("the extractor opened the FIFO the playlist names");
+        }
+        const tavrel_frame frame = done.get();
+        std::free(frame.data);
+        QVERIFY(!frame.data);
+        QCOMPARE(watch.opened(), QStringList{QStringLiteral("movie.mp4")});
+        QVERIFY(!listener.hasConnection());
+    }
+
+    // Calls on several threads share nothing: each gives what it gives alone.
+    void concurrentCallsGiveTheirOwnFrames()
+    {
+        const QString path = fixture("video.mp4");
+        QList<QImage> alone;
+        for (int second = 0; second < 8; ++second)
+            alone.append(extract(path, 240, second + 0.5));
+        QList<QFuture<QImage>> running;
+        for (int second = 0; second < 8; ++second)
+            running.append(QtConcurrent::run([path, second] { return extract(path, 240, second + 0.5); }));
+        for (int second = 0; second < 8; ++second) {
+            const QImage together = running[second].result();
+            QVERIFY(!together.isNull());
+            QCOMPARE(together, alone[second]);
+            if (second > 0)
+                QVERIFY(together != alone[second - 1]);
+        }
+    }
+};
+
+TAVREL_TEST_MAIN(TestFrameExtractor, QCoreApplication)
+#include "tst_FrameExtractor.moc"
