@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QWindow>
 
+#include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/PlaybackEngine.h"
+#include "Features/Playback/ABLoopManager.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/KeyDownMonitor.h"
 #include "Platform/UserDefaults.h"
@@ -173,6 +175,7 @@ bool KeyBindingManager::handleKeyEvent(QWindow*, const QKeyEvent& event, Playbac
 
 void KeyBindingManager::executeAction(PlayerAction action, PlaybackEngine& engine)
 {
+    constexpr double kMessage = PlaybackEngine::kMessageSeconds;
     OSDManager* osd = engine.osd();
     switch (action) {
     case PlayerAction::togglePlayPause:
@@ -181,11 +184,35 @@ void KeyBindingManager::executeAction(PlayerAction action, PlaybackEngine& engin
             osd->show(OSDMessage::playing(), PlaybackEngine::kPlayingMessageSeconds);
         } else if (engine.state() == PlayerState::playing()) {
             engine.pause();
-            osd->show(OSDMessage::paused(), PlaybackEngine::kMessageSeconds);
+            osd->show(OSDMessage::paused(), kMessage);
         }
+        break;
+    case PlayerAction::seekForwardSmall:
+    case PlayerAction::seekBackwardSmall:
+    case PlayerAction::seekForwardLarge:
+    case PlayerAction::seekBackwardLarge: {
+        const bool small = action == PlayerAction::seekForwardSmall || action == PlayerAction::seekBackwardSmall;
+        const bool forward = action == PlayerAction::seekForwardSmall || action == PlayerAction::seekForwardLarge;
+        const double step = small ? seekStep(SettingsKeys::kSeekSmallStep, kDefaultSmallSeekStep)
+                                  : seekStep(SettingsKeys::kSeekLargeStep, kDefaultLargeSeekStep);
+        const double offset = forward ? step : -step;
+        runAfterKey(engine, [offset](PlaybackEngine& e) { e.seekRelative(offset); });
+        break;
+    }
+    case PlayerAction::volumeUp:
+        engine.adjustVolume(0.05f);
+        break;
+    case PlayerAction::volumeDown:
+        engine.adjustVolume(-0.05f);
         break;
     case PlayerAction::toggleMute:
         engine.setMuted(!engine.isMuted());
+        break;
+    case PlayerAction::cyclePlaybackRate:
+        engine.cyclePlaybackRate();
+        break;
+    case PlayerAction::addBookmark:
+        engine.addBookmark();
         break;
     case PlayerAction::playNext:
         runAfterKey(engine, [](PlaybackEngine& e) { e.playNext(); });
@@ -193,11 +220,56 @@ void KeyBindingManager::executeAction(PlayerAction action, PlaybackEngine& engin
     case PlayerAction::playPrevious:
         runAfterKey(engine, [](PlaybackEngine& e) { e.playPrevious(); });
         break;
+    case PlayerAction::takeScreenshot:
+        engine.takeScreenshot();
+        break;
+    case PlayerAction::frameStepForward:
+        engine.stepForward();
+        break;
+    case PlayerAction::frameStepBackward:
+        engine.stepBackward();
+        break;
+    case PlayerAction::setLoopA:
+        engine.setLoopPointA();
+        break;
+    case PlayerAction::setLoopB:
+        engine.setLoopPointB();
+        break;
+    case PlayerAction::clearLoop:
+        engine.abLoop()->clearLoop();
+        osd->show(OSDMessage::text(QStringLiteral("Loop cleared")), kMessage);
+        break;
     case PlayerAction::toggleFullScreen:
         if (m_toggleFullScreen && QGuiApplication::focusWindow())
             m_toggleFullScreen();
         break;
-    default:
+    case PlayerAction::rotateVideo:
+        engine.setRotation(((qint64(engine.videoRotation()) + 90) + 360) % 360);
+        break;
+    case PlayerAction::nextBookmark:
+        runAfterKey(engine, [](PlaybackEngine& e) { e.seekToNextBookmark(); });
+        break;
+    case PlayerAction::previousBookmark:
+        runAfterKey(engine, [](PlaybackEngine& e) { e.seekToPreviousBookmark(); });
+        break;
+    case PlayerAction::audioDelayIncrease:
+        engine.setAudioDelay(engine.decoder()->audioDelay() + 0.1);
+        break;
+    case PlayerAction::audioDelayDecrease:
+        engine.setAudioDelay(engine.decoder()->audioDelay() - 0.1);
+        break;
+    case PlayerAction::audioDelayReset:
+        engine.setAudioDelay(0);
+        osd->show(OSDMessage::text(QStringLiteral("Audio delay: 0.0s")), kMessage);
+        break;
+    case PlayerAction::togglePiP:
+        // This build has no picture in picture to enter or leave.
+        break;
+    case PlayerAction::cycleSubtitleTrack:
+        engine.cycleSubtitleTrack();
+        break;
+    case PlayerAction::cycleAudioTrack:
+        engine.cycleAudioTrack();
         break;
     }
 }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 
 #include <QGuiApplication>
@@ -5,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRasterWindow>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -16,7 +18,13 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Settings/SettingsKeys.h"
+#include "Features/Bookmark/BookmarkManager.h"
+#include "Features/Playback/ABLoopManager.h"
+#include "Features/Track/TrackManager.h"
+#include "support/EngineSupport.h"
+#include "support/FakeFileManager.h"
 #include "support/HeadlessMPV.h"
+#include "support/MPVReadBack.h"
 #include "support/TestSupport.h"
 
 using testsupport::fixture;
@@ -87,6 +95,57 @@ void nativePress(QWindow* window, quint32 scanCode, int key, Qt::KeyboardModifie
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
+// The X11 scan code and the Qt key (US layout) of each key of the default table.
+struct PhysicalKey
+{
+    quint32 scanCode;
+    int qtKey;
+};
+PhysicalKey physicalKey(std::uint16_t keyCode)
+{
+    static const QMap<int, PhysicalKey> keys = {
+        {49, {57, Qt::Key_Space}},        {123, {105, Qt::Key_Left}},      {124, {106, Qt::Key_Right}},
+        {126, {103, Qt::Key_Up}},         {125, {108, Qt::Key_Down}},      {46, {50, Qt::Key_M}},
+        {15, {19, Qt::Key_R}},            {11, {48, Qt::Key_B}},           {45, {49, Qt::Key_N}},
+        {35, {25, Qt::Key_P}},            {1, {31, Qt::Key_S}},            {47, {52, Qt::Key_Period}},
+        {43, {51, Qt::Key_Comma}},        {33, {26, Qt::Key_BracketLeft}}, {30, {27, Qt::Key_BracketRight}},
+        {42, {43, Qt::Key_Backslash}},    {36, {28, Qt::Key_Return}},      {40, {37, Qt::Key_K}},
+        {38, {36, Qt::Key_J}},
+    };
+    const PhysicalKey key = keys.value(keyCode, {0, 0});
+    return {key.scanCode + kEvdev, key.qtKey};
+}
+
+Qt::KeyboardModifiers qtModifiers(std::uint64_t flags)
+{
+    Qt::KeyboardModifiers m;
+    if (flags & KeyCodes::kShift)
+        m |= Qt::ShiftModifier;
+    if (flags & KeyCodes::kControl)
+        m |= Qt::MetaModifier;
+    if (flags & KeyCodes::kOption)
+        m |= Qt::AltModifier;
+    if (flags & KeyCodes::kCommand)
+        m |= Qt::ControlModifier;
+    return m;
+}
+
+double mpvNumber(PlaybackEngine& engine, const char* name)
+{
+    return mpvreadback::number(engine.decoder()->mpv(), name).value_or(-1000);
+}
+
+bool near(double a, double b, double tolerance = 0.01)
+{
+    return std::abs(a - b) < tolerance;
+}
+
+QString screenshotFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+        .filePath(QStringLiteral("TavrelPlayer Screenshots"));
+}
+
 QByteArray storedBindings()
 {
     return UserDefaults::standard().dataValue(QLatin1String(KeyBindingManager::kStorageKey));
@@ -121,6 +180,34 @@ private:
         QCOMPARE(engine->state(), PlayerState::playing());
     }
 
+    // Paused at the position on a frame of the file.
+    void loadPausedAt(const char* name, double time)
+    {
+        QVERIFY(testsupport::loadPausedWithAFrame(*engine, media(name)));
+        testsupport::waitFor(engine->seek(time));
+        QCOMPARE(engine->state(), PlayerState::paused());
+    }
+
+    // Presses the key of the action's default binding as the X11 plug-in would.
+    void pressDefaultKey(PlayerAction action, bool autoRepeat = false)
+    {
+        for (const KeyBinding& b : KeyBinding::defaultBindings()) {
+            if (b.action() != action)
+                continue;
+            const PhysicalKey key = physicalKey(b.keyCode());
+            QVERIFY(key.qtKey != 0);
+            nativePress(window, key.scanCode, key.qtKey, qtModifiers(b.modifiers()), 0, autoRepeat);
+            return;
+        }
+        QFAIL("no default binding");
+    }
+
+    std::optional<QString> osdText() const
+    {
+        const auto& m = engine->osd()->currentMessage();
+        return m ? std::optional(m->text()) : std::nullopt;
+    }
+
     static void resetStoredBindings()
     {
         UserDefaults::standard().remove(QLatin1String(KeyBindingManager::kStorageKey));
@@ -146,6 +233,7 @@ private Q_SLOTS:
     {
         resetStoredBindings();
         engine = std::make_unique<PlaybackEngine>();
+        engine->bookmarks()->removeAllBookmarks(media("video.mp4"));
         fullScreenToggles = 0;
         keys()->setEngine(engine.get());
         keys()->setMainWindow(window, [this] { ++fullScreenToggles; });
@@ -278,6 +366,251 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Space);
         QVERIFY(engine->isMuted());
         QCOMPARE(engine->state(), PlayerState::playing());
+    }
+
+
+    // --- every default binding on a real engine ---
+
+    void eachDefaultBindingRunsItsAction_data()
+    {
+        QTest::addColumn<int>("action");
+        for (const KeyBinding& b : KeyBinding::defaultBindings()) {
+            // Picture in picture is not part of this build.
+            if (b.action() == PlayerAction::togglePiP)
+                continue;
+            QTest::newRow(qPrintable(b.action().rawValue())) << int(PlayerAction::Case(b.action()));
+        }
+    }
+    void eachDefaultBindingRunsItsAction()
+    {
+        QFETCH(int, action);
+        const PlayerAction a = PlayerAction::Case(action);
+        std::function<bool()> done;
+        testsupport::FakeFileManager fileManager;
+        switch (a) {
+        case PlayerAction::togglePlayPause:
+            loadAndPlay();
+            done = [&] { return engine->state() == PlayerState::paused() && mpvFlag(*engine, mpvnames::kPause) == 1; };
+            break;
+        case PlayerAction::seekForwardSmall:
+            loadPausedAt("long.mp4", 10);
+            done = [&] { return engine->currentTime() == 15 && osdText() == OSDMessage::seek(15, engine->duration()).text(); };
+            break;
+        case PlayerAction::seekBackwardSmall:
+            loadPausedAt("long.mp4", 10);
+            done = [&] { return engine->currentTime() == 5; };
+            break;
+        case PlayerAction::seekForwardLarge:
+            loadPausedAt("long.mp4", 0);
+            done = [&] { return engine->currentTime() > 29 && engine->currentTime() == engine->duration(); };
+            break;
+        case PlayerAction::seekBackwardLarge:
+            loadPausedAt("long.mp4", 29);
+            done = [&] { return engine->currentTime() == 0; };
+            break;
+        case PlayerAction::volumeUp:
+        case PlayerAction::volumeDown:
+            loadAndPlay();
+            engine->setVolume(0.5f);
+            done = [&, a] {
+                const float expected = a == PlayerAction::volumeUp ? 0.55f : 0.45f;
+                return near(engine->volume(), expected, 1e-6) && near(mpvNumber(*engine, mpvnames::kVolume), expected * 100, 0.01);
+            };
+            break;
+        case PlayerAction::toggleMute:
+            loadAndPlay();
+            done = [&] { return engine->isMuted() && mpvFlag(*engine, mpvnames::kMute) == 1; };
+            break;
+        case PlayerAction::cyclePlaybackRate:
+            loadAndPlay();
+            done = [&] { return engine->playbackRate() == 1.25f && near(mpvNumber(*engine, mpvnames::kSpeed), 1.25); };
+            break;
+        case PlayerAction::addBookmark:
+            loadPausedAt("video.mp4", 3);
+            done = [&] {
+                const QList<Bookmark> list = engine->bookmarks()->bookmarks(media("video.mp4"));
+                return list.size() == 1 && list.first().time == 3;
+            };
+            break;
+        case PlayerAction::nextBookmark:
+        case PlayerAction::previousBookmark:
+            engine->bookmarks()->addBookmark(media("video.mp4"), 2, QStringLiteral("two"));
+            engine->bookmarks()->addBookmark(media("video.mp4"), 7, QStringLiteral("seven"));
+            loadPausedAt("video.mp4", 4.5);
+            done = [&, a] { return engine->currentTime() == (a == PlayerAction::nextBookmark ? 7 : 2); };
+            break;
+        case PlayerAction::playNext:
+        case PlayerAction::playPrevious: {
+            engine->playlist()->add(media("video.mp4"));
+            engine->playlist()->add(media("short.mp4"));
+            const auto start = engine->playlist()->play(a == PlayerAction::playNext ? 0 : 1);
+            testsupport::waitFor(engine->load(*start));
+            const QUrl target = media(a == PlayerAction::playNext ? "short.mp4" : "video.mp4");
+            done = [&, target] { return engine->currentURL() == target && engine->state() == PlayerState::playing(); };
+            break;
+        }
+        case PlayerAction::takeScreenshot:
+            QVERIFY(fileManager.isRegistered());
+            QDir(screenshotFolder()).removeRecursively();
+            loadPausedAt("video.mp4", 1);
+            done = [&] {
+                const QStringList shots = QDir(screenshotFolder()).entryList({"TavrelPlayer_*.png"}, QDir::Files);
+                return shots.size() == 1 && fileManager.requests().size() == 1 &&
+                       osdText() == QStringLiteral("Screenshot saved");
+            };
+            break;
+        case PlayerAction::frameStepForward:
+        case PlayerAction::frameStepBackward:
+            loadAndPlay();
+            done = [&, a] {
+                return engine->state() == PlayerState::paused() &&
+                       osdText() == (a == PlayerAction::frameStepForward ? QString::fromUtf8("Frame \u2192")
+                                                                         : QString::fromUtf8("\u2190 Frame"));
+            };
+            break;
+        case PlayerAction::setLoopA:
+            loadPausedAt("video.mp4", 2);
+            done = [&] { return engine->abLoop()->pointA() == std::optional<double>(2); };
+            break;
+        case PlayerAction::setLoopB:
+            loadPausedAt("video.mp4", 2);
+            engine->setLoopPointA();
+            testsupport::waitFor(engine->seek(5));
+            done = [&] { return engine->abLoop()->pointB() == std::optional<double>(5); };
+            break;
+        case PlayerAction::clearLoop:
+            loadPausedAt("video.mp4", 2);
+            engine->setLoopPointA();
+            testsupport::waitFor(engine->seek(5));
+            engine->setLoopPointB();
+            QVERIFY(engine->abLoop()->pointB());
+            done = [&] {
+                return !engine->abLoop()->pointA() && !engine->abLoop()->pointB() &&
+                       osdText() == QStringLiteral("Loop cleared");
+            };
+            break;
+        case PlayerAction::toggleFullScreen:
+            done = [&] { return fullScreenToggles == 1; };
+            break;
+        case PlayerAction::rotateVideo:
+            loadAndPlay();
+            engine->setRotation(270);
+            QVERIFY(waitUntil([&] { return mpvNumber(*engine, mpvnames::kVideoRotate) == 270; }));
+            done = [&] { return engine->videoRotation() == 0 && mpvNumber(*engine, mpvnames::kVideoRotate) == 0; };
+            break;
+        case PlayerAction::audioDelayIncrease:
+        case PlayerAction::audioDelayDecrease:
+            loadAndPlay();
+            done = [&, a] {
+                const double expected = a == PlayerAction::audioDelayIncrease ? 0.1 : -0.1;
+                return near(engine->decoder()->audioDelay(), expected, 1e-9) &&
+                       near(mpvNumber(*engine, mpvnames::kAudioDelay), expected, 1e-6);
+            };
+            break;
+        case PlayerAction::audioDelayReset:
+            loadAndPlay();
+            engine->setAudioDelay(0.3);
+            QVERIFY(waitUntil([&] { return near(mpvNumber(*engine, mpvnames::kAudioDelay), 0.3, 1e-6); }));
+            done = [&] {
+                return engine->decoder()->audioDelay() == 0 && near(mpvNumber(*engine, mpvnames::kAudioDelay), 0, 1e-9) &&
+                       osdText() == QStringLiteral("Audio delay: 0.0s");
+            };
+            break;
+        case PlayerAction::cycleSubtitleTrack:
+        case PlayerAction::cycleAudioTrack: {
+            loadAndPlay("multitrack.mkv");
+            TrackManager* tracks = engine->tracks();
+            QVERIFY(waitUntil([&] { return tracks->audioTracks().size() == 2 && !tracks->subtitleTracks().isEmpty(); }));
+            const qint64 audioBefore = tracks->currentAudioID();
+            const qint64 subtitleBefore = tracks->currentSubtitleID();
+            done = [&, a, tracks, audioBefore, subtitleBefore] {
+                if (a == PlayerAction::cycleAudioTrack)
+                    return tracks->currentAudioID() != audioBefore &&
+                           mpvreadback::int64(engine->decoder()->mpv(), mpvnames::kAid) == tracks->currentAudioID();
+                return tracks->currentSubtitleID() != subtitleBefore &&
+                       mpvreadback::int64(engine->decoder()->mpv(), mpvnames::kSid) == tracks->currentSubtitleID();
+            };
+            break;
+        }
+        case PlayerAction::togglePiP:
+            QFAIL("not part of this build");
+        }
+        clearKeysSeen();
+        pressDefaultKey(a);
+        QVERIFY2(waitUntil(done, 10000), qPrintable(a.rawValue()));
+        // The key went to the action, not to the window's items.
+        QVERIFY(keysSeen().isEmpty());
+    }
+
+    // --- held keys ---
+
+    void heldRightArrowSeeksAtMostEveryTenthOfASecond()
+    {
+        UserDefaults::standard().setDouble(QLatin1String(SettingsKeys::kSeekSmallStep), 0.25);
+        loadPausedAt("long.mp4", 0);
+        int seeks = 0;
+        connect(engine->osd(), &OSDManager::messageShown, this, [&] {
+            if (engine->osd()->currentMessage() && engine->osd()->currentMessage()->kind() == OSDMessage::Kind::Seek)
+                ++seeks;
+        });
+        // The first press, then 30 repeats a second for one second.
+        QElapsedTimer held;
+        held.start();
+        pressDefaultKey(PlayerAction::seekForwardSmall);
+        int repeats = 0;
+        while (held.elapsed() < 1000) {
+            QTest::qWait(33);
+            pressDefaultKey(PlayerAction::seekForwardSmall, true);
+            ++repeats;
+        }
+        // The seeks run after each key; let the last one run.
+        QTest::qWait(100);
+        QVERIFY2(seeks <= 11, qPrintable(QString::number(seeks)));
+        QVERIFY2(seeks >= 7, qPrintable(QString::number(seeks)));
+        QVERIFY(repeats >= 20);
+    }
+
+    void heldUpArrowRaisesTheVolumeOnEveryRepeat()
+    {
+        loadAndPlay();
+        engine->setVolume(0);
+        pressDefaultKey(PlayerAction::volumeUp);
+        for (int i = 0; i < 5; ++i)
+            pressDefaultKey(PlayerAction::volumeUp, true);
+        QVERIFY(near(engine->volume(), 0.3f, 1e-5));
+    }
+
+    void seekStepsComeFromTheSettings_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("expected");
+        const int small = PlayerAction::seekForwardSmall;
+        const int large = PlayerAction::seekForwardLarge;
+        QTest::newRow("small absent") << small << QString() << 5.0;
+        QTest::newRow("small 0") << small << "0" << 5.0;
+        QTest::newRow("small negative") << small << "-2" << 5.0;
+        QTest::newRow("small 2.5") << small << "2.5" << 2.5;
+        QTest::newRow("small not a number") << small << "nan" << 5.0;
+        QTest::newRow("small infinite") << small << "inf" << 5.0;
+        QTest::newRow("small text") << small << "fast" << 5.0;
+        QTest::newRow("large absent") << large << QString() << 30.0;
+        QTest::newRow("large 12") << large << "12" << 12.0;
+        QTest::newRow("large infinite") << large << "inf" << 30.0;
+        QTest::newRow("large minus infinite") << large << "-inf" << 30.0;
+    }
+    void seekStepsComeFromTheSettings()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, stored);
+        QFETCH(double, expected);
+        const char* key = action == PlayerAction::seekForwardSmall ? SettingsKeys::kSeekSmallStep : SettingsKeys::kSeekLargeStep;
+        if (!stored.isNull())
+            UserDefaults::standard().setValue(QLatin1String(key), stored);
+        loadPausedAt("long.mp4", 0);
+        pressDefaultKey(PlayerAction::Case(action));
+        QVERIFY(waitUntil([&] { return engine->currentTime() > 0; }));
+        QCOMPARE(engine->currentTime(), expected);
     }
 
     // --- the key monitor ---
