@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QtTest>
-#include <qpa/qwindowsysteminterface.h>
 
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/MPVNames.h"
@@ -27,7 +26,10 @@
 #include "support/MPVReadBack.h"
 #include "support/TestSupport.h"
 
+#include "NativeKeyPress.h"
+
 using testsupport::fixture;
+using testsupport::nativePress;
 using testsupport::waitUntil;
 
 namespace {
@@ -72,27 +74,6 @@ int mpvFlag(PlaybackEngine& engine, const char* name)
     int v = -1;
     mpv_get_property(engine.decoder()->mpv(), name, MPV_FORMAT_FLAG, &v);
     return v;
-}
-
-// A key press as the X11 plug-in hands one to Qt: the shortcut check first,
-// then the press itself unless a shortcut took the key.
-void nativePress(QWindow* window, quint32 scanCode, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-                 quint32 nativeModifiers = 0, bool autoRepeat = false)
-{
-    static ulong timestamp = 1000;
-    timestamp += 10;
-    // The character a US layout types, for keys that type one.
-    QString text;
-    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde && !(modifiers & Qt::ControlModifier))
-        text = QChar(key).toLower();
-    if (QWindowSystemInterface::handleShortcutEvent(window, timestamp, key, modifiers, scanCode, 0, nativeModifiers,
-                                                    text, autoRepeat, 1))
-        return;
-    QWindowSystemInterface::handleExtendedKeyEvent(window, timestamp, QEvent::KeyPress, key, modifiers, scanCode, 0,
-                                                   nativeModifiers, text, autoRepeat);
-    QWindowSystemInterface::handleExtendedKeyEvent(window, timestamp, QEvent::KeyRelease, key, modifiers, scanCode, 0,
-                                                   nativeModifiers, text, autoRepeat);
-    QWindowSystemInterface::flushWindowSystemEvents();
 }
 
 // The X11 scan code and the Qt key (US layout) of each key of the default table.
