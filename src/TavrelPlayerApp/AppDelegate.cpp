@@ -44,6 +44,12 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching(QWindow* mainWindow)
 {
     configureMainWindow(mainWindow);
+
+    // The player's keys, from now on.
+    KeyBindingManager* keys = m_engine->keyBindings();
+    keys->setEngine(m_engine.get());
+    keys->setMainWindow(mainWindow, [this] { toggleFullScreen(nullptr); });
+    keys->start();
     if (!m_quitConnection)
         m_quitConnection = connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }

@@ -51,6 +51,9 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
 
     m_decoder = std::make_unique<MPVDecoder>();
 
+    // Loads the key bindings from the user defaults.
+    m_keyBindings = std::make_unique<KeyBindingManager>();
+
     // The database, then the stores that load their rows from it.
     DatabaseManager::shared().setup();
     m_history = std::make_unique<PlaybackHistoryManager>();
@@ -358,18 +361,6 @@ void PlaybackEngine::loadImage(const QUrl& url)
     setDuration(0);
     setCurrentTime(0);
     setState(PlayerState::viewingImage());
-}
-
-QCoro::Task<> PlaybackEngine::playNext()
-{
-    if (const auto url = m_playlist->next())
-        co_await load(*url);
-}
-
-QCoro::Task<> PlaybackEngine::playPrevious()
-{
-    if (const auto url = m_playlist->previous())
-        co_await load(*url);
 }
 
 // --- opening files ---

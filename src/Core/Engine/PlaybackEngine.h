@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QTimer>
@@ -23,6 +25,7 @@
 #include "Features/Playlist/PlaylistManager.h"
 #include "Features/Thumbnail/ThumbnailGenerator.h"
 #include "Features/Track/TrackManager.h"
+#include "Infrastructure/KeyBinding/KeyBindingManager.h"
 #include "UI/Player/OSDManager.h"
 
 class MPVDecoder;
@@ -122,9 +125,30 @@ public:
     // Of several requested items, the videos and folders, in their order.
     static QList<QUrl> filterOpenRequest(const QList<QUrl>& urls);
 
+    // --- navigation and capture ---
+    // A keyframe seek by a signed offset from the position, held within the
+    // file; playing or paused only.
+    QCoro::Task<> seekRelative(double offset);
     // The next and previous playlist entries; nothing when there is none.
     QCoro::Task<> playNext();
     QCoro::Task<> playPrevious();
+    // The nearest bookmark of the current file after (before) the position,
+    // skipping those within the margin around it.
+    QCoro::Task<> seekToNextBookmark();
+    QCoro::Task<> seekToPreviousBookmark();
+    // Bookmarks the position, then captures the frame as its thumbnail in a
+    // task of its own.
+    void addBookmark(const std::optional<QString>& name = std::nullopt);
+    // Saves the current frame as a PNG in the screenshot folder and reveals it.
+    Q_INVOKABLE void takeScreenshot();
+    // One frame forward or back, pausing first.
+    Q_INVOKABLE void stepForward();
+    Q_INVOKABLE void stepBackward();
+    // The clock that names screenshots; tests fix it.
+    void setScreenshotClock(std::function<QDateTime()> clock);
+
+    static constexpr double kBookmarkMargin = 0.5;
+    static constexpr auto kScreenshotFolderName = "TavrelPlayer Screenshots";
 
     OSDManager* osd() const { return m_osd.get(); }
     WindowState* windowState() const { return m_windowState.get(); }
@@ -154,6 +178,9 @@ public:
     // could read it.
     QCoro::Task<> addExternalSubtitle(QUrl url);
 
+    // The keys of the player; the delegate hands it the engine and starts it.
+    KeyBindingManager* keyBindings() const { return m_keyBindings.get(); }
+
 Q_SIGNALS:
     void stateChanged();
     void currentTimeChanged();
@@ -182,6 +209,11 @@ private:
     void startMPVTimeUpdateTimer();
     void updateTimeFromDecoder();
 
+    // navigation and capture
+    QCoro::Task<> seekToBookmark(std::optional<Bookmark> target, QString prefix);
+    QCoro::Task<> captureBookmarkThumbnail(QUuid id);
+    void stepFrame(bool forward);
+
     PlayerState m_state = PlayerState::idle();
     double m_currentTime = 0;
     double m_duration = 0;
@@ -203,6 +235,7 @@ private:
     std::unique_ptr<ThumbnailGenerator> m_thumbnails;
     std::unique_ptr<TrackManager> m_tracks;
     std::unique_ptr<MPVDecoder> m_decoder;
+    std::unique_ptr<KeyBindingManager> m_keyBindings;
     std::unique_ptr<PlaybackHistoryManager> m_history;
     std::unique_ptr<BookmarkManager> m_bookmarks;
 
@@ -211,6 +244,9 @@ private:
     bool m_wasPlayingBeforeScrub = false;
     quint64 m_loadGeneration = 0;
     bool m_endedWhileLoading = false;
+
+    // navigation and capture
+    std::function<QDateTime()> m_screenshotClock;
 
     // --- adjustments and per-file settings (PlaybackEngineAdjustments.cpp) ---
     Q_PROPERTY(FilterManager* filters READ filters CONSTANT)

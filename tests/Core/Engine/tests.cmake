@@ -3,6 +3,8 @@ tavrel_add_test(NAME tst_PlaybackEngine LABEL mpv SOURCES ${TEST_DIR}/tst_Playba
 tavrel_add_test(NAME tst_EngineTransport LABEL mpv SOURCES ${TEST_DIR}/tst_EngineTransport.cpp)
 tavrel_add_test(NAME tst_EnginePlaylist LABEL mpv SOURCES ${TEST_DIR}/tst_EnginePlaylist.cpp)
 tavrel_add_test(NAME tst_OpenRoads LABEL mpv SOURCES ${TEST_DIR}/tst_OpenRoads.cpp)
+tavrel_add_test(NAME tst_EngineNavigation LABEL mpv SOURCES ${TEST_DIR}/tst_EngineNavigation.cpp)
+tavrel_add_test(NAME tst_EngineScreenshot LABEL dbus SOURCES ${TEST_DIR}/tst_EngineScreenshot.cpp)
 tavrel_add_test(NAME tst_WaitSet LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_WaitSet.cpp)
 tavrel_add_test(NAME tst_EngineAdjustments LABEL mpv SOURCES ${TEST_DIR}/tst_EngineAdjustments.cpp)
 tavrel_add_test(NAME tst_EnginePerFileSettings LABEL mpv SOURCES ${TEST_DIR}/tst_EnginePerFileSettings.cpp)
