@@ -5,16 +5,17 @@
 #include <QKeyEvent>
 #include <QWindow>
 
-KeyDownMonitor::KeyDownMonitor(Handler handler) : m_handler(std::move(handler))
+KeyDownMonitor::KeyDownMonitor(Handler handler)
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        app->installEventFilter(this);
+    m_token = EventMonitor::add(EventMonitor::KeyDown, [handler = std::move(handler)](QEvent* event, QWindow* window) {
+        // The shortcut check that precedes a press only asks; the press acts.
+        return handler(window, static_cast<const QKeyEvent&>(*event), event->type() == QEvent::KeyPress);
+    });
 }
 
 KeyDownMonitor::~KeyDownMonitor()
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        app->removeEventFilter(this);
+    EventMonitor::remove(m_token);
 }
 
 bool KeyDownMonitor::isEditingText(QWindow* window)
@@ -26,21 +27,4 @@ bool KeyDownMonitor::isEditingText(QWindow* window)
     QInputMethodQueryEvent query(Qt::ImEnabled);
     QCoreApplication::sendEvent(focus, &query);
     return query.value(Qt::ImEnabled).toBool();
-}
-
-bool KeyDownMonitor::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWindowType())
-        return false;
-    auto* window = static_cast<QWindow*>(watched);
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (type == QEvent::ShortcutOverride) {
-        if (!m_handler(window, key, false))
-            return false;
-        // Accepted: Qt then delivers the press as a key event, not as a shortcut.
-        event->accept();
-        return true;
-    }
-    return m_handler(window, key, true);
 }

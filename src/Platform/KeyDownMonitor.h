@@ -4,14 +4,15 @@
 
 #include <QObject>
 
+#include "Platform/EventMonitor.h"
+
 class QKeyEvent;
 class QWindow;
 
-// An application-wide monitor of key presses: one event filter on the
-// application that sees each press where Qt hands it to a window (Qt delivers
-// it to the window and then again to the focused item; only the first counts).
-// Installed while the monitor exists. GUI thread only.
-class KeyDownMonitor : public QObject
+// An application-wide monitor of key presses, through the application's one
+// event filter (EventMonitor): it sees each press where Qt hands it to a
+// window. Installed while the monitor exists. GUI thread only.
+class KeyDownMonitor
 {
 public:
     // Whether the monitor takes a key press addressed to the window. Asked once
@@ -22,15 +23,14 @@ public:
     using Handler = std::function<bool(QWindow* window, const QKeyEvent& event, bool perform)>;
 
     explicit KeyDownMonitor(Handler handler);
-    ~KeyDownMonitor() override;
+    ~KeyDownMonitor();
+    KeyDownMonitor(const KeyDownMonitor&) = delete;
+    KeyDownMonitor& operator=(const KeyDownMonitor&) = delete;
 
     // Whether the focus of the window is in text being edited (a text field
     // or text area that takes typing).
     static bool isEditingText(QWindow* window);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    Handler m_handler;
+    EventMonitor::Token m_token = 0;
 };

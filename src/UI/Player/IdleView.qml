@@ -61,7 +61,7 @@ Item {
         Text {
             objectName: "idleHint"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Drop a video file here  \u00b7  Ctrl+O"
+            text: "Drop a video file here  \u00b7  " + idle.model.keyText("\u2318O")
             textFormat: Text.PlainText
             font.family: Theme.systemFont
             font.pixelSize: 11

@@ -7,7 +7,9 @@
 
 #include "Core/Engine/PlaybackEngine.h"
 #include "Features/Playlist/PlaylistManager.h"
+#include "Infrastructure/KeyBinding/KeyBindingManager.h"
 #include "Platform/FileSystem.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/NativePath.h"
 #include "Platform/PointerCursor.h"
 #include "TavrelPlayerApp/AppDelegate.h"
@@ -24,39 +26,6 @@ constexpr TabKey kTabKeys[] = {
     {18, PlayerViewModel::Playlist}, {19, PlayerViewModel::Filters}, {20, PlayerViewModel::Info},
     {21, PlayerViewModel::Bookmarks}, {23, PlayerViewModel::Tracks},
 };
-
-// The design's key numbers for the few keys this view takes, by physical key
-// (X11 scan codes are evdev codes + 8), or by Qt's key where there is no scan code.
-int virtualKeyCode(const QKeyEvent& event)
-{
-    switch (event.nativeScanCode()) {
-    case 9: return 53;  // Escape
-    case 10: return 18; // 1
-    case 11: return 19;
-    case 12: return 20;
-    case 13: return 21;
-    case 14: return 23; // 5
-    case 0: break;
-    default: return -1;
-    }
-    switch (event.key()) {
-    case Qt::Key_Escape: return 53;
-    case Qt::Key_1: return 18;
-    case Qt::Key_2: return 19;
-    case Qt::Key_3: return 20;
-    case Qt::Key_4: return 21;
-    case Qt::Key_5: return 23;
-    default: return -1;
-    }
-}
-
-// Ctrl alone, with no other modifier and Caps Lock off (X11's lock bit).
-bool isCommandOnly(const QKeyEvent& event)
-{
-    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
-    const bool capsLock = (event.nativeModifiers() & 0x2) != 0;
-    return mods == Qt::ControlModifier && !capsLock;
-}
 
 bool isFolder(const QUrl& url)
 {
@@ -152,6 +121,10 @@ void PlayerViewModel::appear()
     if (m_appeared)
         return;
     m_appeared = true;
+    if (m_engine) {
+        m_engine->keyBindings()->setEngine(m_engine);
+        m_engine->keyBindings()->start();
+    }
     m_mouseMonitor = EventMonitor::add(EventMonitor::PointerMoved,
                                        [this](QEvent* e, QWindow* w) { return handlePointer(e, w); });
     m_scrollMonitor = EventMonitor::add(EventMonitor::ScrollWheel,
@@ -177,6 +150,8 @@ void PlayerViewModel::removeMonitors()
     if (!m_appeared)
         return;
     m_appeared = false;
+    if (m_engine)
+        m_engine->keyBindings()->stop();
     for (EventMonitor::Token* token : {&m_mouseMonitor, &m_scrollMonitor, &m_keyMonitor}) {
         if (*token)
             EventMonitor::remove(*token);
@@ -233,6 +208,11 @@ void PlayerViewModel::singleClick()
     m_clickCount = 0;
 }
 
+QString PlayerViewModel::keyText(const QString& designText)
+{
+    return KeyCodes::linuxKeyText(designText);
+}
+
 void PlayerViewModel::toggleInfoTab()
 {
     setSidebarTab(m_sidebarTab == Info ? NoTab : Info);
@@ -285,7 +265,7 @@ bool PlayerViewModel::handleKey(QEvent* event, QWindow*)
 {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool act = event->type() == QEvent::KeyPress;
-    const int code = virtualKeyCode(*key);
+    const int code = KeyCodes::virtualKeyCode(*key).value_or(-1);
     if (code == kEscapeKeyCode) {
         if (m_showShortcutGuide) {
             if (act)
@@ -298,7 +278,7 @@ bool PlayerViewModel::handleKey(QEvent* event, QWindow*)
             return true;
         }
     }
-    if (!isCommandOnly(*key))
+    if ((KeyCodes::modifierFlags(*key) & KeyBindingManager::kMatchedModifiers) != KeyCodes::kCommand)
         return false;
     for (const TabKey& k : kTabKeys) {
         if (k.keyCode == code) {
