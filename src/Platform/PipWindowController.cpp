@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr auto kWindowQml = "qrc:/qt/qml/TavrelPlayer/PiP/PipWindow.qml";
+constexpr auto kWindowQml = "qrc:/qt/qml/TavrelPlayer/PipWindow.qml";
 
 QQuickItem* item(QObject* object)
 {
@@ -61,7 +61,9 @@ void PipWindowController::makeWindow(QObject* view)
     // that made the view.
     if (QQmlEngine* engine = qmlEngine(view)) {
         QQmlComponent component(engine, QUrl(QLatin1String(kWindowQml)));
-        QObject* made = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(this)}});
+        QObject* made = component.isReady() ? component.createWithInitialProperties(
+                                                  {{QStringLiteral("controller"), QVariant::fromValue(this)}})
+                                            : nullptr;
         m_window = qobject_cast<QQuickWindow*>(made);
         if (!m_window) {
             delete made;

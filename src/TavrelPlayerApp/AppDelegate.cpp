@@ -45,6 +45,12 @@ void AppDelegate::applicationDidFinishLaunching(QWindow* mainWindow)
 {
     m_touchBarManager = std::make_unique<TouchBarManager>(m_engine.get());
     configureMainWindow(mainWindow);
+
+    // The player's keys, from now on.
+    KeyBindingManager* keys = m_engine->keyBindings();
+    keys->setEngine(m_engine.get());
+    keys->setMainWindow(mainWindow, [this] { toggleFullScreen(nullptr); });
+    keys->start();
     if (!m_quitConnection)
         m_quitConnection = connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
@@ -243,6 +249,7 @@ void AppDelegate::windowWillEnterFullScreen(QWindow* window)
     if (window)
         state->setPriorWindowedFrame(toRectF(window->geometry()));
     state->setFullscreen(true);
+    Q_EMIT fullScreenTransitionStarted();
 }
 
 void AppDelegate::windowDidEnterFullScreen(QWindow*)
@@ -250,7 +257,10 @@ void AppDelegate::windowDidEnterFullScreen(QWindow*)
     Q_EMIT fullScreenTransitionFinished();
 }
 
-void AppDelegate::windowWillExitFullScreen(QWindow*) {}
+void AppDelegate::windowWillExitFullScreen(QWindow*)
+{
+    Q_EMIT fullScreenTransitionStarted();
+}
 
 void AppDelegate::windowDidExitFullScreen(QWindow*)
 {

@@ -71,6 +71,8 @@ public:
     static QList<QRectF> screenGeometries();
 
 Q_SIGNALS:
+    // A window begins to enter or leave full screen / has entered or left it.
+    void fullScreenTransitionStarted();
     void fullScreenTransitionFinished();
 
 private:

@@ -12,6 +12,10 @@
 #include "Core/Engine/PlaybackEngine.h"
 #include "Core/Model/WindowState.h"
 #include "Core/Renderer/MPVVideoView.h"
+#include "UI/Components/SpringEasing.h"
+#include "UI/Player/DisplayedImageView.h"
+#include "UI/Player/OSDManager.h"
+#include "UI/Player/PlayerViewModel.h"
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 
 void TavrelPlayerApp::prepareProcess()
@@ -39,6 +43,15 @@ void TavrelPlayerApp::registerQmlTypes()
     registered = true;
     constexpr const char* uri = "TavrelPlayer";
     qmlRegisterType<MPVVideoView>(uri, 1, 0, "MPVVideoView");
+    qmlRegisterType<PlayerViewModel>(uri, 1, 0, "PlayerViewModel");
+    qmlRegisterType<DisplayedImageView>(uri, 1, 0, "DisplayedImageView");
+    qmlRegisterSingletonType<SpringEasing>(uri, 1, 0, "Spring",
+                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new SpringEasing; });
+    qmlRegisterUncreatableType<OSDManager>(uri, 1, 0, "OSDManager", QStringLiteral("made by the engine"));
+    qmlRegisterUncreatableMetaObject(PlayerState::staticMetaObject, uri, 1, 0, "PlayerState",
+                                     QStringLiteral("a value of the engine"));
+    qmlRegisterUncreatableMetaObject(OSDMessage::staticMetaObject, uri, 1, 0, "OSDMessage",
+                                     QStringLiteral("a value of the on-screen display"));
     qmlRegisterUncreatableType<PlaybackEngine>(uri, 1, 0, "PlaybackEngine", QStringLiteral("made by the delegate"));
     qmlRegisterUncreatableType<WindowState>(uri, 1, 0, "WindowState", QStringLiteral("made by the engine"));
     qmlRegisterUncreatableType<AppDelegate>(uri, 1, 0, "AppDelegate", QStringLiteral("made by the application"));

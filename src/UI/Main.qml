@@ -49,11 +49,16 @@ Window {
     }
 
     PlayerView {
+        id: playerView
+        objectName: "playerView"
         anchors.fill: parent
         engine: playerWindow.engine
+        appDelegate: playerWindow.appDelegate
+        titleLeadingInset: titleStrip.occupiedWidth + 16
     }
 
     TitleStrip {
+        id: titleStrip
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top

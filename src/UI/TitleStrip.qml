@@ -14,6 +14,8 @@ Item {
     signal settingsRequested()
 
     height: 28
+    // The width the buttons and menus take from the leading edge.
+    readonly property real occupiedWidth: menuBar.x + menuBar.width
 
     // Keeps the buttons and menus readable over a bright picture.
     Rectangle {

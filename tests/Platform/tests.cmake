@@ -8,3 +8,6 @@ tavrel_add_test(NAME tst_NativePath LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_
 tavrel_add_test(NAME tst_OpenPanel LABEL gui NO_MEDIA SOURCES ${TEST_DIR}/tst_OpenPanel.cpp)
 tavrel_add_test(NAME tst_FileReveal LABEL dbus NO_MEDIA SOURCES ${TEST_DIR}/tst_FileReveal.cpp)
 tavrel_add_test(NAME tst_StandardFolders LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_StandardFolders.cpp)
+# Real key events from the X server under real keyboard layouts.
+pkg_check_modules(XTEST REQUIRED IMPORTED_TARGET x11 xtst)
+tavrel_add_test(NAME tst_KeyCodes LABEL gui NO_MEDIA SOURCES ${TEST_DIR}/tst_KeyCodes.cpp LIBS PkgConfig::XTEST)

@@ -15,3 +15,5 @@ tavrel_add_test(NAME tst_OpeningFiles LABEL gui SOURCES ${TEST_DIR}/tst_OpeningF
   LIBS tavrel_ui tavrel_uiplugin TIMEOUT 120 ${TAVREL_GL_TEST_ENV})
 target_compile_definitions(tst_OpeningFiles PRIVATE TAVREL_APP_PATH="$<TARGET_FILE:tavrelplayer>")
 add_dependencies(tst_OpeningFiles tavrelplayer)
+tavrel_add_test(NAME tst_AppKeys LABEL gui SOURCES ${TEST_DIR}/tst_AppKeys.cpp
+  LIBS tavrel_ui tavrel_uiplugin TIMEOUT 120 ${TAVREL_GL_TEST_ENV})

@@ -262,8 +262,8 @@ private Q_SLOTS:
         auto* view = window()->findChild<MPVVideoView*>();
         QVERIFY(view);
         MPVDecoder* decoder = app->delegate()->engine()->decoder();
-        QCoro::waitFor(decoder->load(QFile::encodeName(fixture(QStringLiteral("video.mp4")))));
-        decoder->setMPVFlag(mpvnames::kPause, false);
+        // The video shows while the engine plays (the idle screen covers it before).
+        testsupport::waitFor(app->delegate()->engine()->load(QUrl::fromLocalFile(fixture(QStringLiteral("video.mp4")))));
         QVERIFY(waitUntil([&] { return decoder->currentTime() > 1.0; }, 10000));
         QVERIFY(waitUntil([&] { return view->shownFrameSize() == QSize(960, 540); }, 5000));
         // The title strip covers the top; the bars below it are checked.

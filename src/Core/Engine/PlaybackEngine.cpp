@@ -56,6 +56,9 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
 
     m_decoder = std::make_unique<MPVDecoder>();
 
+    // Loads the key bindings from the user defaults.
+    m_keyBindings = std::make_unique<KeyBindingManager>();
+
     // The database, then the stores that load their rows from it.
     DatabaseManager::shared().setup();
     m_history = std::make_unique<PlaybackHistoryManager>();

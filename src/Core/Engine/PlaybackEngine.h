@@ -26,6 +26,7 @@
 #include "Features/Playlist/PlaylistManager.h"
 #include "Features/Thumbnail/ThumbnailGenerator.h"
 #include "Features/Track/TrackManager.h"
+#include "Infrastructure/KeyBinding/KeyBindingManager.h"
 #include "Infrastructure/SystemIntegration/NowPlayingManager.h"
 #include "Infrastructure/SystemIntegration/SleepPreventer.h"
 #include "UI/Player/OSDManager.h"
@@ -181,6 +182,9 @@ public:
     // could read it.
     QCoro::Task<> addExternalSubtitle(QUrl url);
 
+    // The keys of the player; the delegate hands it the engine and starts it.
+    KeyBindingManager* keyBindings() const { return m_keyBindings.get(); }
+
     // System integration: the desktop's media controls and display sleep.
     NowPlayingManager* nowPlaying() const { return m_nowPlaying.get(); }
     SleepPreventer* sleepPreventer() const { return m_sleepPreventer.get(); }
@@ -241,6 +245,7 @@ private:
     std::unique_ptr<ThumbnailGenerator> m_thumbnails;
     std::unique_ptr<TrackManager> m_tracks;
     std::unique_ptr<MPVDecoder> m_decoder;
+    std::unique_ptr<KeyBindingManager> m_keyBindings;
     std::unique_ptr<PlaybackHistoryManager> m_history;
     std::unique_ptr<BookmarkManager> m_bookmarks;
 

@@ -1,6 +1,7 @@
 #include "Core/Model/PlayerState.h"
 
 #include <cinttypes>
+#include <cmath>
 
 #include "Platform/CFormat.h"
 #include "UI/Components/TimeLabel.h"
@@ -84,12 +85,8 @@ QString OSDMessage::icon() const
 QString OSDMessage::text() const
 {
     switch (m_kind) {
-    case Kind::Volume: {
-        // Single-precision product, truncated; a level that is not finite or
-        // out of range reads at the nearest end instead of being undefined.
-        const float percent = m_level * 100.0f;
-        return qcformat("Volume: %" PRId64 "%%", truncateToInt<int64_t>(percent));
-    }
+    case Kind::Volume:
+        return QStringLiteral("Volume: ") + percentText();
     case Kind::Seek:
         return formatTime(m_time) + QStringLiteral(" / ") + formatTime(m_duration);
     case Kind::PlaybackRate:
@@ -104,6 +101,36 @@ QString OSDMessage::text() const
         return QStringLiteral("Playing");
     }
     return {};
+}
+
+QString OSDMessage::percentText() const
+{
+    if (m_kind != Kind::Volume)
+        return {};
+    // Single-precision product, truncated; a level that is not finite or
+    // out of range reads at the nearest end instead of being undefined.
+    const float percent = m_level * 100.0f;
+    return qcformat("%" PRId64 "%%", truncateToInt<int64_t>(percent));
+}
+
+QString OSDMessage::timeText() const
+{
+    return m_kind == Kind::Seek ? formatTime(m_time) : QString();
+}
+
+QString OSDMessage::durationText() const
+{
+    return m_kind == Kind::Seek ? formatTime(m_duration) : QString();
+}
+
+double OSDMessage::barFraction() const
+{
+    double f = 0;
+    if (m_kind == Kind::Volume)
+        f = static_cast<double>(m_level);
+    else if (m_kind == Kind::Seek && m_duration > 0)
+        f = m_time / m_duration;
+    return std::isnan(f) ? 0.0 : f;
 }
 
 bool OSDMessage::operator==(const OSDMessage& other) const

@@ -52,8 +52,14 @@ Q_DECLARE_METATYPE(PlayerState)
 class OSDMessage
 {
     Q_GADGET
+    Q_PROPERTY(Kind kind READ kind CONSTANT)
     Q_PROPERTY(QString icon READ icon CONSTANT)
     Q_PROPERTY(QString text READ text CONSTANT)
+    // What the capsule's layouts draw besides the text.
+    Q_PROPERTY(QString percentText READ percentText CONSTANT)
+    Q_PROPERTY(QString timeText READ timeText CONSTANT)
+    Q_PROPERTY(QString durationText READ durationText CONSTANT)
+    Q_PROPERTY(double barFraction READ barFraction CONSTANT)
 
 public:
     enum class Kind { Volume, Seek, PlaybackRate, Muted, Text, Paused, Playing };
@@ -73,6 +79,14 @@ public:
     // The name of the symbol shown beside the text.
     QString icon() const;
     QString text() const;
+    // A volume's whole percentage, "95%".
+    QString percentText() const;
+    // A seek's position and length as display times.
+    QString timeText() const;
+    QString durationText() const;
+    // The filled part of the capsule's bar: the volume level, or the seek's
+    // position over its length (0 without a length); never NaN.
+    double barFraction() const;
 
     bool operator==(const OSDMessage& other) const;
     bool operator!=(const OSDMessage& other) const { return !(*this == other); }

@@ -1,10 +1,11 @@
 import QtQuick
+import TavrelPlayer
 
-// A round button of the picture-in-picture overlay with a Material icon.
+// A round button of the picture-in-picture overlay showing one symbol.
 Rectangle {
     id: button
 
-    property string icon
+    property string symbol
     property int size: 44
     readonly property bool hovered: area.containsMouse
     signal clicked()
@@ -12,14 +13,13 @@ Rectangle {
     width: size
     height: size
     radius: size / 2
-    color: area.pressed ? "#66FFFFFF" : (area.containsMouse ? "#40FFFFFF" : "#26FFFFFF")
+    color: Qt.rgba(1, 1, 1, area.pressed ? 0.4 : (area.containsMouse ? 0.25 : 0.15))
 
-    Text {
+    SymbolIcon {
         anchors.centerIn: parent
-        text: button.icon
-        font.family: "Material Icons"
-        font.pixelSize: button.size * 0.6
-        color: "white"
+        name: button.symbol
+        size: button.size * 0.6
+        color: Theme.white
     }
 
     MouseArea {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import TavrelPlayer
 
 // The picture-in-picture window: the video moved in from the player window,
 // with play/pause, stop and close over it while the pointer is on it.
@@ -11,7 +12,7 @@ Window {
 
     objectName: "pipWindow"
     title: "Picture in Picture"
-    color: "black"
+    color: Theme.black
     flags: Qt.Window | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
 
     Item {
@@ -31,7 +32,7 @@ Window {
         id: overlay
         objectName: "pipOverlay"
         anchors.fill: parent
-        color: "#59000000"
+        color: Qt.rgba(0, 0, 0, 0.35)
         opacity: pointer.containsMouse || buttons.hovered ? 1.0 : 0.0
         Behavior on opacity { NumberAnimation { duration: 150 } }
 
@@ -44,13 +45,13 @@ Window {
             PipButton {
                 id: playPause
                 objectName: "pipPlayPauseButton"
-                icon: pipWindow.controller.playing ? "pause" : "play_arrow"
+                symbol: pipWindow.controller.playing ? "pause.fill" : "play.fill"
                 onClicked: pipWindow.controller.playing ? pipWindow.controller.pause() : pipWindow.controller.play()
             }
             PipButton {
                 id: stop
                 objectName: "pipStopButton"
-                icon: "stop"
+                symbol: "stop.fill"
                 onClicked: pipWindow.controller.stop()
             }
         }
@@ -62,7 +63,7 @@ Window {
             anchors.left: parent.left
             anchors.margins: 8
             size: 28
-            icon: "close"
+            symbol: "xmark"
             onClicked: pipWindow.close()
         }
     }

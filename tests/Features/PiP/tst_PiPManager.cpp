@@ -133,6 +133,11 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return engine()->state() == PlayerState::paused(); }));
         QVERIFY(!controller->isPlaying());
         QCOMPARE(engine()->osd()->currentMessage(), std::optional(OSDMessage::paused()));
+        // The pointer on the window shows the buttons.
+        auto* overlay = window->findChild<QQuickItem*>(QStringLiteral("pipOverlay"));
+        QVERIFY(waitUntil([&] { return overlay->opacity() == 1.0; }));
+        if (qEnvironmentVariableIsSet("TAVREL_SAVE_GRABS"))
+            window->grabWindow().save(qEnvironmentVariable("TAVREL_SAVE_GRABS") + QStringLiteral("/pip-overlay.png"));
 
         click(window, "pipPlayPauseButton");
         QVERIFY(waitUntil([&] { return engine()->state() == PlayerState::playing(); }));

@@ -1,0 +1,15 @@
+import QtQuick
+import TavrelPlayer
+
+// A symbol by its design name, drawn from the symbol font.
+Text {
+    property string name
+    property real size: 13
+
+    text: Symbols.glyph(name)
+    font.family: Theme.symbolFont
+    font.pixelSize: size
+    textFormat: Text.PlainText
+    verticalAlignment: Text.AlignVCenter
+    horizontalAlignment: Text.AlignHCenter
+}

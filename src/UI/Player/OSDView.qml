@@ -1,0 +1,168 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import TavrelPlayer
+
+// One on-screen message as a floating capsule: a level bar for the volume,
+// position and length for a seek, an icon and a line for everything else.
+Item {
+    id: osdView
+
+    // An OSDMessage.
+    property var message
+    // A change from one message to another resizes the capsule with a spring.
+    property bool animateChanges: false
+
+    readonly property int kind: message ? message.kind : OSDMessage.Text
+    readonly property real horizontalMargin: 14
+    readonly property real verticalMargin: 8
+
+    implicitWidth: capsule.width
+    implicitHeight: capsule.height
+
+    Item {
+        id: capsule
+        width: content.implicitWidth + 2 * osdView.horizontalMargin
+        height: content.implicitHeight + 2 * osdView.verticalMargin
+        Behavior on width { enabled: osdView.animateChanges; SpringMotion { } }
+        Behavior on height { enabled: osdView.animateChanges; SpringMotion { } }
+
+        Rectangle {
+            id: background
+            anchors.fill: parent
+            radius: height / 2
+            color: Theme.ultraThinMaterial
+            border.color: Theme.white_(0.08)
+            border.width: 0.5
+            visible: false
+        }
+        DropShadow {
+            anchors.fill: background
+            source: background
+            radius: 8
+            samples: 17
+            color: Theme.black_(0.25)
+            horizontalOffset: 0
+            verticalOffset: 2
+        }
+
+        Item {
+            id: content
+            objectName: "osdContent"
+            anchors.centerIn: parent
+            implicitWidth: osdView.kind === OSDMessage.Volume ? volumeRow.implicitWidth
+                         : osdView.kind === OSDMessage.Seek ? seekColumn.implicitWidth : textRow.implicitWidth
+            implicitHeight: osdView.kind === OSDMessage.Volume ? volumeRow.implicitHeight
+                          : osdView.kind === OSDMessage.Seek ? seekColumn.implicitHeight : textRow.implicitHeight
+
+            Row {
+                id: volumeRow
+                objectName: "osdVolume"
+                visible: osdView.kind === OSDMessage.Volume
+                spacing: 8
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: osdView.message ? osdView.message.icon : ""
+                    size: 14
+                    color: Theme.white
+                }
+                Item {
+                    objectName: "osdVolumeBar"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 80
+                    height: 4
+                    Rectangle { anchors.fill: parent; radius: 2; color: Theme.white_(0.15) }
+                    Rectangle {
+                        objectName: "osdVolumeFill"
+                        width: Math.min(Math.max(80 * (osdView.message ? osdView.message.barFraction : 0), 2), 80)
+                        height: parent.height
+                        radius: 2
+                        color: Theme.white
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 32
+                    horizontalAlignment: Text.AlignRight
+                    text: osdView.message ? osdView.message.percentText : ""
+                    textFormat: Text.PlainText
+                    font.family: Theme.systemFont
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    color: Theme.white_(0.55)
+                }
+            }
+
+            Column {
+                id: seekColumn
+                objectName: "osdSeek"
+                visible: osdView.kind === OSDMessage.Seek
+                spacing: 6
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 3
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: osdView.message ? osdView.message.timeText : ""
+                        textFormat: Text.PlainText
+                        font.family: Theme.monospacedFont
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: Theme.white
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "/"
+                        font.family: Theme.systemFont
+                        font.pixelSize: 12
+                        color: Theme.white_(0.3)
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: osdView.message ? osdView.message.durationText : ""
+                        textFormat: Text.PlainText
+                        font.family: Theme.monospacedFont
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                        color: Theme.white_(0.4)
+                    }
+                }
+                Item {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 120
+                    height: 3
+                    Rectangle { anchors.fill: parent; radius: 1.5; color: Theme.white_(0.15) }
+                    Rectangle {
+                        objectName: "osdSeekFill"
+                        width: Math.min(Math.max(120 * (osdView.message ? osdView.message.barFraction : 0), 2), 120)
+                        height: parent.height
+                        radius: 1.5
+                        color: Theme.white_(0.7)
+                    }
+                }
+            }
+
+            Row {
+                id: textRow
+                objectName: "osdText"
+                visible: osdView.kind !== OSDMessage.Volume && osdView.kind !== OSDMessage.Seek
+                spacing: 8
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: osdView.message ? osdView.message.icon : ""
+                    size: 14
+                    color: Theme.white
+                }
+                Text {
+                    objectName: "osdTextLine"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: osdView.message ? osdView.message.text : ""
+                    textFormat: Text.PlainText
+                    font.family: Theme.systemFont
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: Theme.white_(0.9)
+                }
+            }
+        }
+    }
+}
