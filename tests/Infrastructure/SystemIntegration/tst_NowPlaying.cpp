@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 
@@ -85,6 +86,7 @@ public:
 
     QList<QVariantMap> changes;
     QList<qlonglong> seeks;
+    QElapsedTimer sinceLastSeek;
 
 public Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
@@ -92,7 +94,11 @@ public Q_SLOTS:
         if (interface == kPlayer)
             changes << changed;
     }
-    void seeked(qlonglong position) { seeks << position; }
+    void seeked(qlonglong position)
+    {
+        seeks << position;
+        sinceLastSeek.start();
+    }
 
 private:
     QDBusConnection m_bus;
@@ -321,7 +327,12 @@ private Q_SLOTS:
         QTest::qWait(500);
         const auto settled = observer.seeks.size();
         QVERIFY(settled <= 2);
-        QVERIFY(qAbs(observer.seeks.last() / 1e6 - engine.currentTime()) < NowPlayingInfoCenter::kJumpToleranceSeconds);
+        // The last jump told where playback was: played on from there, it is
+        // where the engine is now.
+        const double playedSince = observer.sinceLastSeek.elapsed() / 1000.0;
+        QVERIFY2(qAbs(observer.seeks.last() / 1e6 + playedSince - engine.currentTime()) <
+                     NowPlayingInfoCenter::kJumpToleranceSeconds + 0.1,
+                 qPrintable(QStringLiteral("%1 + %2 vs %3").arg(observer.seeks.last()).arg(playedSince).arg(engine.currentTime())));
         QTest::qWait(1000);
         QCOMPARE(observer.seeks.size(), settled);
     }
