@@ -49,22 +49,6 @@ Item {
         }
     }
 
-    Component {
-        id: recentItem
-        MenuItem {
-            property url fileUrl
-            contentItem: Text {
-                text: parent.text
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
-                color: parent.enabled ? "black" : "gray"
-                leftPadding: 8
-                verticalAlignment: Text.AlignVCenter
-            }
-            onTriggered: strip.recentFiles.open(fileUrl)
-        }
-    }
-
     MenuBar {
         id: menuBar
         anchors.left: windowButtons.right
@@ -102,17 +86,38 @@ Item {
                 onAboutToShow: rebuild()
 
                 function rebuild() {
-                    while (count > 0) {
-                        const item = takeItem(0)
-                        if (item)
-                            item.destroy()
+                    recentItems.model = strip.recentFiles ? strip.recentFiles.entries() : []
+                }
+
+                function take(item) {
+                    for (let i = 0; i < count; ++i) {
+                        if (itemAt(i) === item) {
+                            takeItem(i)
+                            return
+                        }
                     }
-                    const rows = strip.recentFiles ? strip.recentFiles.entries() : []
-                    for (let i = 0; i < rows.length; ++i) {
-                        addItem(recentItem.createObject(recentMenu, {
-                            text: rows[i].title, fileUrl: rows[i].url, enabled: rows[i].enabled
-                        }))
+                }
+
+                Instantiator {
+                    id: recentItems
+                    model: []
+                    delegate: MenuItem {
+                        id: recentItem
+                        required property var modelData
+                        text: modelData.title
+                        enabled: modelData.enabled
+                        contentItem: Text {
+                            text: recentItem.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
+                            color: recentItem.enabled ? "black" : "gray"
+                            leftPadding: 8
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        onTriggered: strip.recentFiles.open(modelData.url)
                     }
+                    onObjectAdded: (index, object) => recentMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => recentMenu.take(object)
                 }
             }
             MenuSeparator {}
