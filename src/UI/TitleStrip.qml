@@ -70,12 +70,20 @@ Item {
                 color: menuBarItem.highlighted ? "#33FFFFFF" : "transparent"
                 radius: 4
             }
+
+            // Escape closes the open menu the way a click on its title does.
+            Shortcut {
+                sequence: "Escape"
+                enabled: menuBarItem.menu !== null && menuBarItem.menu.visible
+                onActivated: menuBarItem.triggered()
+            }
         }
 
-        Menu {
+        TitleMenu {
             title: qsTr("File")
-            MenuItem {
-                text: qsTr("Open...") + "\tCtrl+O"
+            MenuCommand {
+                text: qsTr("Open...")
+                shortcutText: "Ctrl+O"
                 onTriggered: strip.openRequested()
             }
             Menu {
@@ -121,19 +129,22 @@ Item {
                 }
             }
             MenuSeparator {}
-            MenuItem {
-                text: qsTr("Settings...") + "\tCtrl+,"
+            MenuCommand {
+                text: qsTr("Settings...")
+                shortcutText: "Ctrl+,"
                 onTriggered: strip.settingsRequested()
             }
-            MenuItem {
-                text: qsTr("Quit") + "\tCtrl+Q"
+            MenuCommand {
+                text: qsTr("Quit")
+                shortcutText: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }
-        Menu {
+        TitleMenu {
             title: qsTr("View")
-            MenuItem {
-                text: qsTr("Toggle Full Screen") + "\tCtrl+F"
+            MenuCommand {
+                text: qsTr("Toggle Full Screen")
+                shortcutText: "Ctrl+F"
                 onTriggered: strip.fullScreenRequested()
             }
         }

@@ -86,6 +86,74 @@ class TestTitleStrip : public QObject
 private Q_SLOTS:
     void cleanup() { app.reset(); }
 
+    // Every item shows its title and shortcut whole, inside the menu, the two
+    // apart from each other.
+    void menuItemsAreDrawnInFull_data()
+    {
+        QTest::addColumn<QString>("menuTitle");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("File") << "File"
+                              << QStringList{"Open...|Ctrl+O", "Open Recent", "Settings...|Ctrl+,", "Quit|Ctrl+Q"};
+        QTest::newRow("View") << "View" << QStringList{"Toggle Full Screen|Ctrl+F"};
+    }
+
+    void menuItemsAreDrawnInFull()
+    {
+        QFETCH(QString, menuTitle);
+        QFETCH(QStringList, expected);
+        launch();
+        QObject* popup = menu(menuTitle);
+        QVERIFY(popup);
+        click(this->menuTitle(menuTitle));
+        QTRY_VERIFY(isOpen(popup));
+        if (qEnvironmentVariableIsSet("TAVREL_SAVE_GRABS")) {
+            QTest::qWait(100);
+            window()->grabWindow().save(qEnvironmentVariable("TAVREL_SAVE_GRABS") + "/menu-" + menuTitle + ".png");
+        }
+
+        QStringList drawn;
+        for (QQuickItem* item : menuItems(popup)) {
+            QStringList texts;
+            const QRectF bounds(0, 0, item->width(), item->height());
+            QRectF previous;
+            for (QQuickItem* part : descendants(item)) {
+                if (!part->inherits("QQuickText") || !part->isVisible() || part->property("text").toString().isEmpty())
+                    continue;
+                const QString text = part->property("text").toString();
+                QVERIFY2(!part->property("truncated").toBool(), qPrintable(text));
+                QVERIFY2(part->width() >= part->implicitWidth(), qPrintable(text));
+                const QRectF box = part->mapRectToItem(item, QRectF(0, 0, part->implicitWidth(), part->height()));
+                QVERIFY2(bounds.contains(box), qPrintable(text));
+                QVERIFY2(!box.intersects(previous), qPrintable(text));
+                previous = box;
+                texts.append(text);
+            }
+            drawn.append(texts.join(QLatin1Char('|')));
+        }
+        QCOMPARE(drawn, expected);
+    }
+
+    void afterEscapeOneClickOpensAnotherMenu()
+    {
+        launch();
+        QObject* file = menu(QStringLiteral("File"));
+        QObject* view = menu(QStringLiteral("View"));
+        click(menuTitle(QStringLiteral("File")));
+        QTRY_VERIFY(isOpen(file));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!file->property("visible").toBool());
+
+        click(menuTitle(QStringLiteral("View")));
+        QTRY_VERIFY(isOpen(view));
+        QVERIFY(!file->property("visible").toBool());
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!view->property("visible").toBool());
+
+        // And back again.
+        click(menuTitle(QStringLiteral("File")));
+        QTRY_VERIFY(isOpen(file));
+    }
+
     void openRecentWarnsNothing_data()
     {
         QTest::addColumn<int>("records");
