@@ -3,16 +3,18 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
 
+#include "Platform/FileSystem.h"
+#include "Platform/NativePath.h"
+
 namespace {
 
-constexpr quint32 kMagic = 0x54505631; // "TPV1"
-// A request carries a list of URLs; anything larger is not one.
+constexpr quint32 kMagic = 0x54505632; // "TPV2"
+// A request carries a list of file paths; anything larger is not one.
 constexpr qint64 kMaxRequestBytes = 4 * 1024 * 1024;
 
 } // namespace
@@ -46,7 +48,12 @@ bool SingleInstance::forwardToRunningInstance(const QList<QUrl>& urls, int timeo
     {
         QDataStream out(&payload, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_4);
-        out << kMagic << urls;
+        QList<QByteArray> paths;
+        for (const QUrl& url : urls) {
+            if (url.isLocalFile())
+                paths << NativePath::fromUrl(url);
+        }
+        out << kMagic << paths;
     }
     QByteArray frame;
     {
@@ -107,44 +114,53 @@ void SingleInstance::acceptConnection()
             QDataStream in(data.mid(4, length));
             in.setVersion(QDataStream::Qt_6_4);
             quint32 magic = 0;
-            QList<QUrl> urls;
-            in >> magic >> urls;
+            QList<QByteArray> paths;
+            in >> magic >> paths;
             if (in.status() != QDataStream::Ok || magic != kMagic) {
                 socket->abort();
                 return;
             }
             socket->write(QByteArray(1, '\1'));
             socket->flush();
-            QList<QUrl> local;
-            for (const QUrl& url : urls) {
-                if (url.isLocalFile())
-                    local << url;
+            QList<QUrl> urls;
+            for (const QByteArray& path : std::as_const(paths)) {
+                if (path.startsWith('/'))
+                    urls << NativePath::toUrl(path);
             }
-            Q_EMIT openRequested(local);
+            Q_EMIT openRequested(urls);
         });
     }
 }
 
-QList<QUrl> SingleInstance::urlsFromArguments(const QStringList& arguments, const QString& workingDirectory)
+QList<QUrl> SingleInstance::urlsFromArguments(const QList<QByteArray>& arguments, const QByteArray& workingDirectory)
 {
     QList<QUrl> urls;
-    const QDir cwd(workingDirectory);
-    for (const QString& arg : arguments) {
+    for (const QByteArray& arg : arguments) {
         if (arg.isEmpty())
             continue;
-        if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-            const QUrl url(arg);
+        if (arg.toLower().startsWith("file:")) {
+            // A URL's bytes beyond ASCII stand for themselves: escape them
+            // before parsing, which would read them as UTF-8.
+            QByteArray ascii;
+            for (const char c : arg) {
+                if (static_cast<unsigned char>(c) < 0x80)
+                    ascii += c;
+                else
+                    ascii += '%' + QByteArray(1, c).toHex().toUpper();
+            }
+            const QUrl url = QUrl::fromEncoded(ascii);
             if (url.isValid() && url.isLocalFile())
-                urls << url;
+                urls << NativePath::toUrl(NativePath::fromUrl(url));
             continue;
         }
+        const QByteArray path = NativePath::absolutePath(arg, workingDirectory);
         // Anything else with a scheme ("http://...") is not a local file; a
         // path that merely contains a colon still is when it exists.
-        const QUrl asUrl(arg, QUrl::StrictMode);
-        const bool hasScheme = asUrl.isValid() && asUrl.scheme().size() > 1 && arg.contains(QLatin1String("://"));
-        if (hasScheme && !QFileInfo::exists(cwd.filePath(arg)))
+        const QUrl asUrl = QUrl::fromEncoded(arg, QUrl::StrictMode);
+        const bool hasScheme = asUrl.isValid() && asUrl.scheme().size() > 1 && arg.contains("://");
+        if (hasScheme && !FileSystem::exists(path))
             continue;
-        urls << QUrl::fromLocalFile(QDir::cleanPath(cwd.absoluteFilePath(arg)));
+        urls << NativePath::toUrl(path);
     }
     return urls;
 }

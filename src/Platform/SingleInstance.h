@@ -19,16 +19,18 @@ public:
     static QString socketPath();
 
     // Connects to a running player and hands it the URLs (an empty list only
-    // brings nothing). True when a running player took them.
+    // brings it to the front). Local files travel as the bytes of their
+    // paths, so a name that is not UTF-8 arrives as it is; other URLs are not
+    // sent. True when a running player took them.
     static bool forwardToRunningInstance(const QList<QUrl>& urls, int timeoutMs = 2000);
 
     // Starts listening; false when another player already listens.
     bool listen();
 
-    // The file arguments of a start, as file URLs: paths are made absolute
-    // against `workingDirectory`; "file:" URLs are taken as they are; URLs of
-    // any other scheme are dropped.
-    static QList<QUrl> urlsFromArguments(const QStringList& arguments, const QString& workingDirectory);
+    // The file arguments of a start, as the bytes the process was given, made
+    // file URLs: paths are made absolute against `workingDirectory`; "file:"
+    // URLs are taken as they are; URLs of any other scheme are dropped.
+    static QList<QUrl> urlsFromArguments(const QList<QByteArray>& arguments, const QByteArray& workingDirectory);
 
 Q_SIGNALS:
     // A later start handed over these URLs.

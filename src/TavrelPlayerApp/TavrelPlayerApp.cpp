@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -12,6 +11,7 @@
 #include "Core/Engine/PlaybackEngine.h"
 #include "Core/Model/WindowState.h"
 #include "Core/Renderer/MPVVideoView.h"
+#include "Platform/NativePath.h"
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 
 void TavrelPlayerApp::prepareProcess()
@@ -54,13 +54,21 @@ TavrelPlayerApp::~TavrelPlayerApp()
     m_qml.reset();
 }
 
-bool TavrelPlayerApp::handOverToRunningPlayer(const QStringList& fileArguments)
+QList<QByteArray> TavrelPlayerApp::fileArguments(int argc, char** argv)
 {
-    return SingleInstance::forwardToRunningInstance(
-        SingleInstance::urlsFromArguments(fileArguments, QDir::currentPath()));
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    return arguments;
 }
 
-bool TavrelPlayerApp::start(const QStringList& fileArguments)
+bool TavrelPlayerApp::handOverToRunningPlayer(const QList<QByteArray>& fileArguments)
+{
+    return SingleInstance::forwardToRunningInstance(
+        SingleInstance::urlsFromArguments(fileArguments, NativePath::currentDirectory()));
+}
+
+bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
 {
     m_qml = std::make_unique<QQmlApplicationEngine>();
     m_qml->setInitialProperties({
@@ -77,7 +85,8 @@ bool TavrelPlayerApp::start(const QStringList& fileArguments)
     QObject::connect(m_singleInstance.get(), &SingleInstance::openRequested, m_delegate.get(),
                      [delegate = m_delegate.get()](const QList<QUrl>& urls) { delegate->application(urls); });
     m_singleInstance->listen();
-    if (const QList<QUrl> urls = SingleInstance::urlsFromArguments(fileArguments, QDir::currentPath()); !urls.isEmpty())
+    if (const QList<QUrl> urls = SingleInstance::urlsFromArguments(fileArguments, NativePath::currentDirectory());
+        !urls.isEmpty())
         m_delegate->application(urls);
 
     PlayAndQuitHook::installIfRequested(*this);

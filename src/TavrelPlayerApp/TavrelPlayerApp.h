@@ -25,13 +25,17 @@ public:
     TavrelPlayerApp();
     ~TavrelPlayerApp();
 
+    // The file arguments as the bytes the process was given: file names on
+    // Linux need not be UTF-8, which the QString arguments cannot hold.
+    static QList<QByteArray> fileArguments(int argc, char** argv);
+
     // When a player already runs for this user, hands it the file arguments
     // and returns true: this start has nothing more to do.
-    static bool handOverToRunningPlayer(const QStringList& fileArguments);
+    static bool handOverToRunningPlayer(const QList<QByteArray>& fileArguments);
 
     // Builds the scenes and finishes launching, takes open requests of later
     // starts, and opens the file arguments; false when the views do not load.
-    bool start(const QStringList& fileArguments = {});
+    bool start(const QList<QByteArray>& fileArguments = {});
 
     AppDelegate* delegate() const { return m_delegate.get(); }
     QQuickWindow* playerWindow() const;

@@ -10,7 +10,8 @@ int main(int argc, char* argv[])
     TavrelPlayerApp::prepareProcess();
     QApplication app(argc, argv);
     TavrelPlayerApp::configureApplication(TAVREL_VERSION);
-    const QStringList files = QCoreApplication::arguments().mid(1);
+    // Read after the application took its own options out of argv.
+    const QList<QByteArray> files = TavrelPlayerApp::fileArguments(argc, argv);
     if (TavrelPlayerApp::handOverToRunningPlayer(files))
         return 0;
     TavrelPlayerApp player;

@@ -5,6 +5,7 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include "Platform/NativePath.h"
 #include "Platform/SingleInstance.h"
 #include "support/TestSupport.h"
 
@@ -17,7 +18,8 @@ private Q_SLOTS:
     {
         const QList<QUrl> urls = SingleInstance::urlsFromArguments(
             {"clip.mp4", "../up/other file.mkv", "/abs/a'b\nc.mp4", "-leading-dash.mp4",
-             "file:///media/x%20y.mkv", "http://example.invalid/v.mp4", "", "dir/"},
+             "file:///media/x%20y.mkv", "http://example.invalid/v.mp4", "", "dir/", "./caf\xe9.mkv",
+             "/abs/\xff\xfe/./x.mp4", "file:///media/%FF%41.mkv", "FILE:///media/raw \xfe.mkv"},
             "/home/u/videos");
         const QList<QUrl> expected{
             QUrl::fromLocalFile("/home/u/videos/clip.mp4"),
@@ -26,8 +28,20 @@ private Q_SLOTS:
             QUrl::fromLocalFile("/home/u/videos/-leading-dash.mp4"),
             QUrl::fromLocalFile("/media/x y.mkv"),
             QUrl::fromLocalFile("/home/u/videos/dir"),
+            NativePath::toUrl("/home/u/videos/caf\xe9.mkv"),
+            NativePath::toUrl("/abs/\xff\xfe/x.mp4"),
+            NativePath::toUrl("/media/\xff" "A.mkv"),
+            NativePath::toUrl("/media/raw \xfe.mkv"),
         };
         QCOMPARE(urls, expected);
+        QCOMPARE(NativePath::fromUrl(urls.at(6)), QByteArray("/home/u/videos/caf\xe9.mkv"));
+    }
+
+    void aWorkingFolderThatIsNotUTF8IsKept()
+    {
+        const QList<QUrl> urls = SingleInstance::urlsFromArguments({"a.mkv", "../b.mkv"}, "/m/\xe9t\xe9");
+        QCOMPARE(NativePath::fromUrl(urls.value(0)), QByteArray("/m/\xe9t\xe9/a.mkv"));
+        QCOMPARE(NativePath::fromUrl(urls.value(1)), QByteArray("/m/b.mkv"));
     }
 
     void aSecondStartHandsItsFilesToTheRunningOne()
@@ -39,12 +53,16 @@ private Q_SLOTS:
         SingleInstance second;
         QVERIFY(!second.listen());
 
-        const QList<QUrl> urls{QUrl::fromLocalFile("/v/one\nline.mkv"), QUrl::fromLocalFile("/v/two.mp4")};
+        // The bytes of each path arrive as they were sent.
+        const QList<QUrl> urls{QUrl::fromLocalFile("/v/one\nline.mkv"), NativePath::toUrl("/v/\xff\xfe two.mp4"),
+                               QUrl::fromLocalFile(QString::fromUtf8("/v/caf\xc3\xa9.mp4"))};
         auto forwarded = QtConcurrent::run([urls] { return SingleInstance::forwardToRunningInstance(urls); });
         QVERIFY(testsupport::waitUntil([&] { return forwarded.isFinished(); }, 5000));
         QVERIFY(forwarded.result());
         QCOMPARE(requests.count(), 1);
-        QCOMPARE(requests.at(0).at(0).value<QList<QUrl>>(), urls);
+        const QList<QUrl> received = requests.at(0).at(0).value<QList<QUrl>>();
+        QCOMPARE(received, urls);
+        QCOMPARE(NativePath::fromUrl(received.value(1)), QByteArray("/v/\xff\xfe two.mp4"));
     }
 
     void aLeftoverSocketOfADeadPlayerIsReplaced()
