@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "Platform/FileSystem.h"
+#include "Platform/Log.h"
 #include "Platform/NativePath.h"
 
 namespace {
@@ -16,6 +17,15 @@ namespace {
 constexpr quint32 kMagic = 0x54505632; // "TPV2"
 // A request carries a list of file paths; anything larger is not one.
 constexpr qint64 kMaxRequestBytes = 4 * 1024 * 1024;
+
+constexpr const char* kTag = "SingleInstance";
+// Starts take the lock only from the probe through the listen, so a longer
+// wait means a start that hangs.
+constexpr int kLockWaitMs = 10000;
+constexpr int kConnectMs = 1000;
+// A player that is still being built answers only once its event loop runs.
+constexpr int kAnswerWaitMs = 30000;
+constexpr int kClaimAttempts = 5;
 
 } // namespace
 
@@ -44,6 +54,11 @@ bool SingleInstance::forwardToRunningInstance(const QList<QUrl>& urls, int timeo
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    return deliver(socket, urls, timeoutMs) == Delivery::Taken;
+}
+
+SingleInstance::Delivery SingleInstance::deliver(QLocalSocket& socket, const QList<QUrl>& urls, int timeoutMs)
+{
     QByteArray payload;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);
@@ -62,12 +77,46 @@ bool SingleInstance::forwardToRunningInstance(const QList<QUrl>& urls, int timeo
     }
     frame += payload;
     socket.write(frame);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
     // The running player answers with one byte once it has taken the request.
-    if (!socket.waitForReadyRead(timeoutMs))
-        return false;
-    return socket.read(1) == QByteArray(1, '\1');
+    const bool answered = socket.waitForBytesWritten(timeoutMs) && socket.waitForReadyRead(timeoutMs);
+    if (answered && socket.read(1) == QByteArray(1, '\1'))
+        return Delivery::Taken;
+    return socket.state() == QLocalSocket::ConnectedState ? Delivery::Unanswered : Delivery::Lost;
+}
+
+SingleInstance::Claim SingleInstance::claim(const QList<QUrl>& urls)
+{
+    const QString path = socketPath();
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+        QLocalSocket player;
+        {
+            // Held from the probe through the listen: of starts at the same
+            // moment, exactly one finds nobody and listens.
+            QLockFile lock(path + QStringLiteral(".lock"));
+            if (!lock.tryLock(kLockWaitMs))
+                Log::line(kTag, "another start holds the lock; going on without it");
+            player.connectToServer(path);
+            if (!player.waitForConnected(kConnectMs)) {
+                // A dead player's leftover file answers nothing and is replaced.
+                QLocalServer::removeServer(path);
+                if (m_server.listen(path))
+                    return Claim::Listening;
+                Log::line(kTag, "cannot listen: " + m_server.errorString().toStdString());
+                continue;
+            }
+        }
+        // A player that is still starting answers once its event loop runs.
+        switch (deliver(player, urls, kAnswerWaitMs)) {
+        case Delivery::Taken:
+            return Claim::HandedOver;
+        case Delivery::Lost:
+            continue; // it went away meanwhile; this start may be the player now
+        case Delivery::Unanswered:
+            Log::line(kTag, "the running player does not answer");
+            return Claim::Failed;
+        }
+    }
+    return Claim::Failed;
 }
 
 bool SingleInstance::listen()
@@ -75,15 +124,20 @@ bool SingleInstance::listen()
     // A live player answers on the socket; a dead one's leftover file does not
     // and may be replaced (QLocalServer would otherwise take the path over).
     const QString path = socketPath();
-    // Two players starting at once must not both take the socket.
     QLockFile lock(path + QStringLiteral(".lock"));
-    lock.tryLock(2000);
+    lock.tryLock(kLockWaitMs);
     QLocalSocket probe;
     probe.connectToServer(path);
-    if (probe.waitForConnected(500))
+    if (probe.waitForConnected(kConnectMs))
         return false;
     QLocalServer::removeServer(path);
     return m_server.listen(path);
+}
+
+void SingleInstance::close()
+{
+    // Closing removes the socket's file.
+    m_server.close();
 }
 
 void SingleInstance::acceptConnection()

@@ -45,7 +45,10 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterUncreatableType<RecentFilesMenu>(uri, 1, 0, "RecentFilesMenu", QStringLiteral("made by the delegate"));
 }
 
-TavrelPlayerApp::TavrelPlayerApp() : m_delegate(std::make_unique<AppDelegate>()) {}
+TavrelPlayerApp::TavrelPlayerApp(std::unique_ptr<SingleInstance> singleInstance)
+    : m_delegate(std::make_unique<AppDelegate>()), m_singleInstance(std::move(singleInstance))
+{
+}
 
 // The views go first: they hold the video layer, which the engine's decoder outlives.
 TavrelPlayerApp::~TavrelPlayerApp()
@@ -62,10 +65,9 @@ QList<QByteArray> TavrelPlayerApp::fileArguments(int argc, char** argv)
     return arguments;
 }
 
-bool TavrelPlayerApp::handOverToRunningPlayer(const QList<QByteArray>& fileArguments)
+QList<QUrl> TavrelPlayerApp::fileURLs(const QList<QByteArray>& fileArguments)
 {
-    return SingleInstance::forwardToRunningInstance(
-        SingleInstance::urlsFromArguments(fileArguments, NativePath::currentDirectory()));
+    return SingleInstance::urlsFromArguments(fileArguments, NativePath::currentDirectory());
 }
 
 bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
@@ -81,12 +83,16 @@ bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
         return false;
     m_delegate->applicationDidFinishLaunching(window);
 
-    m_singleInstance = std::make_unique<SingleInstance>();
+    if (!m_singleInstance) {
+        m_singleInstance = std::make_unique<SingleInstance>();
+        m_singleInstance->listen();
+    }
     QObject::connect(m_singleInstance.get(), &SingleInstance::openRequested, m_delegate.get(),
                      [delegate = m_delegate.get()](const QList<QUrl>& urls) { delegate->application(urls); });
-    m_singleInstance->listen();
-    if (const QList<QUrl> urls = SingleInstance::urlsFromArguments(fileArguments, NativePath::currentDirectory());
-        !urls.isEmpty())
+    // A player that is quitting takes no more requests: a later start becomes
+    // the player instead of waiting for an answer.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_singleInstance.get(), &SingleInstance::close);
+    if (const QList<QUrl> urls = fileURLs(fileArguments); !urls.isEmpty())
         m_delegate->application(urls);
 
     PlayAndQuitHook::installIfRequested(*this);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "Platform/SingleInstance.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
 
 Q_IMPORT_QML_PLUGIN(TavrelPlayerPlugin)
@@ -12,9 +13,19 @@ int main(int argc, char* argv[])
     TavrelPlayerApp::configureApplication(TAVREL_VERSION);
     // Read after the application took its own options out of argv.
     const QList<QByteArray> files = TavrelPlayerApp::fileArguments(argc, argv);
-    if (TavrelPlayerApp::handOverToRunningPlayer(files))
+
+    // One player per session, settled before any of the player is built.
+    auto singleInstance = std::make_unique<SingleInstance>();
+    switch (singleInstance->claim(TavrelPlayerApp::fileURLs(files))) {
+    case SingleInstance::Claim::HandedOver:
         return 0;
-    TavrelPlayerApp player;
+    case SingleInstance::Claim::Failed:
+        return 1;
+    case SingleInstance::Claim::Listening:
+        break;
+    }
+
+    TavrelPlayerApp player(std::move(singleInstance));
     if (!player.start(files))
         return 1;
     return app.exec();

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QtConcurrent>
@@ -96,6 +97,67 @@ private Q_SLOTS:
         QVERIFY(testsupport::waitUntil([&] { return forwarded.isFinished(); }, 5000));
         QVERIFY(forwarded.result());
         QCOMPARE(requests.count(), 1);
+    }
+
+    void claimListensWhenNoPlayerAnswers_data()
+    {
+        QTest::addColumn<bool>("leftoverFile");
+        QTest::newRow("no socket file") << false;
+        QTest::newRow("a dead player's socket file") << true;
+    }
+
+    void claimListensWhenNoPlayerAnswers()
+    {
+        QFETCH(bool, leftoverFile);
+        if (leftoverFile) {
+            QFile stale(SingleInstance::socketPath());
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        }
+        SingleInstance primary;
+        QCOMPARE(primary.claim({QUrl::fromLocalFile("/x.mp4")}), SingleInstance::Claim::Listening);
+        QSignalSpy requests(&primary, &SingleInstance::openRequested);
+        auto forwarded = QtConcurrent::run([] { return SingleInstance::forwardToRunningInstance({}); });
+        QVERIFY(testsupport::waitUntil([&] { return forwarded.isFinished(); }, 5000));
+        QVERIFY(forwarded.result());
+        QCOMPARE(requests.count(), 1);
+
+        primary.close();
+        QVERIFY(!QFile::exists(SingleInstance::socketPath()));
+    }
+
+    void claimHandsTheURLsToTheListeningPlayer()
+    {
+        SingleInstance primary;
+        QCOMPARE(primary.claim({}), SingleInstance::Claim::Listening);
+        QSignalSpy requests(&primary, &SingleInstance::openRequested);
+        const QList<QUrl> urls{NativePath::toUrl("/v/\xe9.mkv")};
+        auto claimed = QtConcurrent::run([urls] { return SingleInstance().claim(urls); });
+        QVERIFY(testsupport::waitUntil([&] { return claimed.isFinished(); }, 5000));
+        QCOMPARE(claimed.result(), SingleInstance::Claim::HandedOver);
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests.at(0).at(0).value<QList<QUrl>>(), urls);
+    }
+
+    // A player that quits while a request is on its way: the start tries
+    // again and becomes the player itself.
+    void aPlayerLeavingMidRequestLeavesTheSocketToTheNextStart()
+    {
+        QLocalServer leaving;
+        QVERIFY(leaving.listen(SingleInstance::socketPath()));
+        connect(&leaving, &QLocalServer::newConnection, this, [&] {
+            delete leaving.nextPendingConnection();
+            leaving.close();
+        });
+        auto claimed = QtConcurrent::run([] {
+            SingleInstance start;
+            const SingleInstance::Claim claim = start.claim({QUrl::fromLocalFile("/x.mp4")});
+            // Still listening afterwards: a third start hands over to it.
+            return std::pair(claim, claim == SingleInstance::Claim::Listening
+                                        && QFile::exists(SingleInstance::socketPath()));
+        });
+        QVERIFY(testsupport::waitUntil([&] { return claimed.isFinished(); }, 10000));
+        QCOMPARE(claimed.result().first, SingleInstance::Claim::Listening);
+        QVERIFY(claimed.result().second);
     }
 
     void noRunningPlayerMeansNoForwarding()

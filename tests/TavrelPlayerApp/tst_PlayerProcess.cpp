@@ -1,3 +1,6 @@
+#include <memory>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QtTest>
@@ -18,6 +21,14 @@ class TestPlayerProcess : public QObject
         return player.openFiles().contains(path);
     }
 
+    static int running(std::vector<std::unique_ptr<ChildProcess>>& processes)
+    {
+        int count = 0;
+        for (auto& process : processes)
+            count += process->isRunning() ? 1 : 0;
+        return count;
+    }
+
 private Q_SLOTS:
     void aNameThatIsNotUTF8OpensFromTheCommandLine()
     {
@@ -27,6 +38,44 @@ private Q_SLOTS:
         QVERIFY2(waitUntil([&] { return holdsOpen(player, path) || !player.isRunning(); }, 15000),
                  player.output().constData());
         QVERIFY2(holdsOpen(player, path), player.output().constData());
+    }
+
+    // Starts without files, so that the hand-overs load nothing.
+    void startsAtTheSameMomentLeaveOnePlayer_data()
+    {
+        QTest::addColumn<int>("starts");
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+        QTest::newRow("five") << 5;
+    }
+
+    void startsAtTheSameMomentLeaveOnePlayer()
+    {
+        QFETCH(int, starts);
+        std::vector<std::unique_ptr<ChildProcess>> processes;
+        for (int i = 0; i < starts; ++i) {
+            processes.push_back(std::make_unique<ChildProcess>());
+            QVERIFY(processes.back()->start(TAVREL_APP_PATH, {}));
+        }
+        QVERIFY(waitUntil([&] { return running(processes) <= 1; }, 40000));
+        QCOMPARE(running(processes), 1);
+        ChildProcess* player = nullptr;
+        for (auto& process : processes) {
+            if (process->isRunning()) {
+                player = process.get();
+                continue;
+            }
+            QVERIFY2(process->exitedNormally(), process->output().constData());
+            QCOMPARE(process->exitCode(), 0);
+        }
+        // The one left is the player: a later start hands its file to it.
+        const QByteArray path = QFile::encodeName(fixture(QStringLiteral("video.mp4")));
+        ChildProcess later;
+        QVERIFY(later.start(TAVREL_APP_PATH, {path}));
+        QVERIFY2(later.waitForExit(30000), later.output().constData());
+        QCOMPARE(later.exitCode(), 0);
+        QVERIFY2(waitUntil([&] { return holdsOpen(*player, path); }, 10000), player->output().constData());
+        QVERIFY(player->isRunning());
     }
 };
 
