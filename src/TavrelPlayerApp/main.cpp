@@ -2,6 +2,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "Platform/SingleInstance.h"
+#include "Platform/TerminationSignals.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
 
 Q_IMPORT_QML_PLUGIN(TavrelPlayerPlugin)
@@ -24,6 +25,11 @@ int main(int argc, char* argv[])
     case SingleInstance::Claim::Listening:
         break;
     }
+
+    // A logout, `kill` or Ctrl+C quits as the Quit command does: the decoder
+    // ends in order and the socket's file goes away.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
 
     TavrelPlayerApp player(std::move(singleInstance));
     if (!player.start(files))

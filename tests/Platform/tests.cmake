@@ -7,3 +7,4 @@ tavrel_add_test(NAME tst_ImageLoader LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst
 tavrel_add_test(NAME tst_NativePath LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_NativePath.cpp)
 tavrel_add_test(NAME tst_OpenPanel LABEL gui NO_MEDIA SOURCES ${TEST_DIR}/tst_OpenPanel.cpp)
 tavrel_add_test(NAME tst_UserDefaults LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_UserDefaults.cpp)
+tavrel_add_test(NAME tst_TerminationSignals LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_TerminationSignals.cpp)

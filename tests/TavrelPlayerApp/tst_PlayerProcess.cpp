@@ -1,7 +1,9 @@
+#include <csignal>
 #include <memory>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 
@@ -9,6 +11,17 @@
 #include "support/TestSupport.h"
 
 using namespace testsupport;
+
+namespace {
+
+// A playing player quits within a second; the sanitizers slow it down.
+#ifdef TAVREL_SANITIZE_BUILD
+constexpr qint64 kQuitWithinMs = 3000;
+#else
+constexpr qint64 kQuitWithinMs = 1000;
+#endif
+
+} // namespace
 
 // The real player as the desktop starts it: a process of its own, given the
 // bytes of its arguments.
@@ -38,6 +51,41 @@ private Q_SLOTS:
         QVERIFY2(waitUntil([&] { return holdsOpen(player, path) || !player.isRunning(); }, 15000),
                  player.output().constData());
         QVERIFY2(holdsOpen(player, path), player.output().constData());
+    }
+
+    void terminationSignalsQuitTheNormalWay_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void terminationSignalsQuitTheNormalWay()
+    {
+        QFETCH(int, signal);
+        const QByteArray path = QFile::encodeName(fixture(QStringLiteral("video.mp4")));
+        const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tavrelplayer.socket");
+        ChildProcess player;
+        QVERIFY(player.start(TAVREL_APP_PATH, {path}));
+        QVERIFY2(waitUntil([&] { return holdsOpen(player, path) || !player.isRunning(); }, 15000),
+                 player.output().constData());
+        QVERIFY(QFile::exists(socket));
+        // Playing, and its event loop turning: it answers a later start.
+        ChildProcess later;
+        QVERIFY(later.start(TAVREL_APP_PATH, {}));
+        QVERIFY(later.waitForExit(30000));
+        QCOMPARE(later.exitCode(), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        player.sendSignal(signal);
+        QVERIFY(player.waitForExit(10000));
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(player.exitedNormally(), qPrintable(QStringLiteral("ended by signal %1").arg(player.terminatingSignal())));
+        QCOMPARE(player.exitCode(), 0);
+        QVERIFY2(elapsed < kQuitWithinMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+        QVERIFY(!QFile::exists(socket));
     }
 
     // Starts without files, so that the hand-overs load nothing.
