@@ -1,5 +1,7 @@
 #include "Platform/SingleInstance.h"
 
+#include <optional>
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,30 @@ constexpr int kConnectMs = 1000;
 // A player that is still being built answers only once its event loop runs.
 constexpr int kAnswerWaitMs = 30000;
 constexpr int kClaimAttempts = 5;
+
+// The paths of a request, or nothing when it is not one. The count is checked
+// against the request's size before anything is allocated for it: each path
+// takes at least its four length bytes.
+std::optional<QList<QByteArray>> readRequest(const QByteArray& request)
+{
+    QDataStream in(request);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    quint32 count = 0;
+    in >> magic >> count;
+    if (in.status() != QDataStream::Ok || magic != kMagic || count > static_cast<quint32>(request.size() / 4))
+        return std::nullopt;
+    QList<QByteArray> paths;
+    paths.reserve(static_cast<qsizetype>(count));
+    for (quint32 i = 0; i < count; ++i) {
+        QByteArray path;
+        in >> path;
+        paths << path;
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return std::nullopt;
+    return paths;
+}
 
 } // namespace
 
@@ -165,19 +191,15 @@ void SingleInstance::acceptConnection()
             if (static_cast<quint32>(data.size() - 4) < length)
                 return; // wait for the rest
             socket->read(4 + length);
-            QDataStream in(data.mid(4, length));
-            in.setVersion(QDataStream::Qt_6_4);
-            quint32 magic = 0;
-            QList<QByteArray> paths;
-            in >> magic >> paths;
-            if (in.status() != QDataStream::Ok || magic != kMagic) {
+            const std::optional<QList<QByteArray>> paths = readRequest(data.mid(4, length));
+            if (!paths) {
                 socket->abort();
                 return;
             }
             socket->write(QByteArray(1, '\1'));
             socket->flush();
             QList<QUrl> urls;
-            for (const QByteArray& path : std::as_const(paths)) {
+            for (const QByteArray& path : *paths) {
                 if (path.startsWith('/'))
                     urls << NativePath::toUrl(path);
             }

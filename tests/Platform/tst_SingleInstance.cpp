@@ -83,7 +83,12 @@ private Q_SLOTS:
         SingleInstance primary;
         QVERIFY(primary.listen());
         QSignalSpy requests(&primary, &SingleInstance::openRequested);
-        for (const QByteArray& junk : {QByteArray("\0\0\0\x08garbage!", 12), QByteArray("\xff\xff\xff\xff", 4)}) {
+        // Junk, a length beyond the limit, and a request whose count of paths
+        // claims far more than it holds.
+        const QByteArray junks[] = {QByteArray("\0\0\0\x08garbage!", 12), QByteArray("\xff\xff\xff\xff", 4),
+                                    QByteArray("\0\0\0\x08TPV2\xff\xff\xff\xff", 12),
+                                    QByteArray("\0\0\0\x0cTPV2\0\0\0\x01\x7f\xff\xff\xff", 16)};
+        for (const QByteArray& junk : junks) {
             QLocalSocket socket;
             socket.connectToServer(SingleInstance::socketPath());
             QVERIFY(socket.waitForConnected(1000));
