@@ -149,9 +149,11 @@ private Q_SLOTS:
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(!view->property("visible").toBool());
 
-        // And back again.
+        // And back again; a click on the open menu's title closes it.
         click(menuTitle(QStringLiteral("File")));
         QTRY_VERIFY(isOpen(file));
+        click(menuTitle(QStringLiteral("File")));
+        QTRY_VERIFY(!file->property("visible").toBool());
     }
 
     void openRecentWarnsNothing_data()
