@@ -3,6 +3,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 #include "Core/Engine/PlaybackEngine.h"
@@ -67,6 +68,12 @@ class TestTitleStrip : public QObject
 
     static bool isOpen(QObject* popup) { return popup && popup->property("opened").toBool(); }
 
+    // Open, and its items laid out where a click finds them.
+    bool shown(QObject* popup)
+    {
+        return QTest::qWaitFor([&] { return isOpen(popup); }) && QQuickTest::qWaitForPolish(window());
+    }
+
     void click(QQuickItem* item)
     {
         QVERIFY(item);
@@ -105,7 +112,7 @@ private Q_SLOTS:
         QObject* popup = menu(menuTitle);
         QVERIFY(popup);
         click(this->menuTitle(menuTitle));
-        QTRY_VERIFY(isOpen(popup));
+        QVERIFY(shown(popup));
         if (qEnvironmentVariableIsSet("TAVREL_SAVE_GRABS")) {
             QTest::qWait(100);
             window()->grabWindow().save(qEnvironmentVariable("TAVREL_SAVE_GRABS") + "/menu-" + menuTitle + ".png");
@@ -139,19 +146,19 @@ private Q_SLOTS:
         QObject* file = menu(QStringLiteral("File"));
         QObject* view = menu(QStringLiteral("View"));
         click(menuTitle(QStringLiteral("File")));
-        QTRY_VERIFY(isOpen(file));
+        QVERIFY(shown(file));
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(!file->property("visible").toBool());
 
         click(menuTitle(QStringLiteral("View")));
-        QTRY_VERIFY(isOpen(view));
+        QVERIFY(shown(view));
         QVERIFY(!file->property("visible").toBool());
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(!view->property("visible").toBool());
 
         // And back again; a click on the open menu's title closes it.
         click(menuTitle(QStringLiteral("File")));
-        QTRY_VERIFY(isOpen(file));
+        QVERIFY(shown(file));
         click(menuTitle(QStringLiteral("File")));
         QTRY_VERIFY(!file->property("visible").toBool());
     }
@@ -183,14 +190,14 @@ private Q_SLOTS:
         // Opened twice: each opening builds the items afresh.
         for (int round = 0; round < 2; ++round) {
             click(menuTitle(QStringLiteral("File")));
-            QTRY_VERIFY(isOpen(file));
+            QVERIFY(shown(file));
             QQuickItem* entry = nullptr;
             for (QQuickItem* item : menuItems(file)) {
                 if (item->property("text").toString() == QLatin1String("Open Recent"))
                     entry = item;
             }
             click(entry);
-            QTRY_VERIFY(isOpen(recent));
+            QVERIFY(shown(recent));
             QStringList shown;
             for (QQuickItem* item : menuItems(recent)) {
                 QVERIFY(item->isVisible());
@@ -208,12 +215,12 @@ private Q_SLOTS:
 
         // An entry opens its file; the disabled one does nothing.
         click(menuTitle(QStringLiteral("File")));
-        QTRY_VERIFY(isOpen(file));
+        QVERIFY(shown(file));
         for (QQuickItem* item : menuItems(file)) {
             if (item->property("text").toString() == QLatin1String("Open Recent"))
                 click(item);
         }
-        QTRY_VERIFY(isOpen(recent));
+        QVERIFY(shown(recent));
         click(menuItems(recent).constFirst());
         const QUrl expected = records > 0 ? QUrl::fromLocalFile(QStringLiteral("/v/clip2.mkv")) : QUrl();
         QTRY_COMPARE(engine->currentURL(), expected);
