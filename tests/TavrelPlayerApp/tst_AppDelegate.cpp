@@ -246,8 +246,11 @@ private Q_SLOTS:
             for (int i = 0; i < object->property("count").toInt(); ++i) {
                 QQuickItem* item = nullptr;
                 QVERIFY(QMetaObject::invokeMethod(object, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i)));
-                if (!item->property("text").toString().isEmpty())
-                    items.append(item->property("text").toString());
+                QString text = item->property("text").toString();
+                if (const QString keys = item->property("shortcutText").toString(); !keys.isEmpty())
+                    text += QLatin1Char('\t') + keys;
+                if (!text.isEmpty())
+                    items.append(text);
             }
             menus.insert(object->property("title").toString(), items);
         }
