@@ -47,7 +47,7 @@ void TavrelPlayerApp::registerQmlTypes()
 
 TavrelPlayerApp::TavrelPlayerApp() : m_delegate(std::make_unique<AppDelegate>()) {}
 
-// The views go first: they hold the video layer, which the engine's decoder outlives.
+// The views go first, then the delegate with the video layer they showed and the engine.
 TavrelPlayerApp::~TavrelPlayerApp()
 {
     m_singleInstance.reset();
@@ -62,6 +62,7 @@ bool TavrelPlayerApp::handOverToRunningPlayer(const QStringList& fileArguments)
 
 bool TavrelPlayerApp::start(const QStringList& fileArguments)
 {
+    m_delegate->createVideoLayer();
     m_qml = std::make_unique<QQmlApplicationEngine>();
     m_qml->setInitialProperties({
         {QStringLiteral("engine"), QVariant::fromValue(m_delegate->engine())},

@@ -28,6 +28,13 @@ void* getProcAddress(void*, const char* name)
     return reinterpret_cast<void*>(context->getProcAddress(QByteArray(name)));
 }
 
+// Every layer that exists, for views to find the one of their decoder. GUI thread.
+QList<MPVVideoLayer*>& layers()
+{
+    static QList<MPVVideoLayer*> list;
+    return list;
+}
+
 } // namespace
 
 // The render-update callback runs on a thread of libmpv's and may still be
@@ -71,6 +78,7 @@ MPVVideoLayer::MPVVideoLayer(MPVDecoder* decoder, QObject* parent)
     if (!m_hasRenderContext.load())
         return;
 
+    layers().append(this);
     decoder->setRenderContextReleaser([this] { releaseRenderContext(); });
     std::weak_ptr<UpdateGate> gate = m_updateGate;
     decoder->setOnRenderUpdate([gate] {
@@ -84,6 +92,7 @@ MPVVideoLayer::MPVVideoLayer(MPVDecoder* decoder, QObject* parent)
 
 MPVVideoLayer::~MPVVideoLayer()
 {
+    layers().removeOne(this);
     {
         std::lock_guard lock(m_updateGate->mutex);
         m_updateGate->layer = nullptr;
@@ -112,6 +121,17 @@ MPVVideoLayer::~MPVVideoLayer()
     m_thread.quit();
     m_thread.wait();
     m_surface.reset();
+}
+
+MPVVideoLayer* MPVVideoLayer::forDecoder(const MPVDecoder* decoder)
+{
+    if (!decoder)
+        return nullptr;
+    for (MPVVideoLayer* layer : std::as_const(layers())) {
+        if (layer->m_decoder.data() == decoder)
+            return layer;
+    }
+    return nullptr;
 }
 
 void MPVVideoLayer::initializeOnGLThread(void* x11Display, void* waylandDisplay)

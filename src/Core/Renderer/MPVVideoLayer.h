@@ -26,6 +26,10 @@ class QOpenGLFramebufferObject;
 // no window shows the video, and the view can move between windows without
 // mpv's render context being recreated.
 //
+// The application makes one layer for its decoder at start-up and keeps it
+// until it quits; views attach to it and go without touching mpv's render
+// context, which lives as long as the layer or until the decoder shuts down.
+//
 // Created and destroyed on the GUI thread; update() and the frame accessors
 // are safe from any thread.
 class MPVVideoLayer : public QObject
@@ -45,6 +49,9 @@ public:
     // returning, so that a file can be loaded right after.
     explicit MPVVideoLayer(MPVDecoder* decoder, QObject* parent = nullptr);
     ~MPVVideoLayer() override;
+
+    // The layer that draws this decoder's video, when one exists. GUI thread.
+    static MPVVideoLayer* forDecoder(const MPVDecoder* decoder);
 
     // Whether mpv's render context exists and is drawn by this layer.
     bool hasRenderContext() const { return m_hasRenderContext.load(); }

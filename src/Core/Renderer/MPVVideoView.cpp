@@ -42,23 +42,32 @@ void MPVVideoView::setEngine(PlaybackEngine* engine)
         return;
     m_engine = engine;
     Q_EMIT engineChanged();
-    makeLayerIfReady();
+    attachToLayer();
 }
 
 void MPVVideoView::componentComplete()
 {
     QQuickItem::componentComplete();
-    makeLayerIfReady();
+    attachToLayer();
 }
 
-void MPVVideoView::makeLayerIfReady()
+void MPVVideoView::attachToLayer()
 {
-    if (m_layer || !m_engine || !isComponentComplete() || !m_engine->decoder())
+    if (!isComponentComplete())
         return;
-    m_layer = std::make_unique<MPVVideoLayer>(m_engine->decoder());
-    // The layer signals from its own thread; the repaint is requested here.
-    connect(m_layer.get(), &MPVVideoLayer::frameReady, this, &QQuickItem::update, Qt::QueuedConnection);
-    m_layer->setTargetSize(m_pixelSize);
+    MPVVideoLayer* layer = m_engine ? MPVVideoLayer::forDecoder(m_engine->decoder()) : nullptr;
+    if (layer == m_layer)
+        return;
+    disconnect(m_frameConnection);
+    m_layer = layer;
+    m_shownSerial = 0;
+    if (m_layer) {
+        // The layer signals from its own thread; the repaint is requested here.
+        m_frameConnection = connect(m_layer.data(), &MPVVideoLayer::frameReady, this, &QQuickItem::update,
+                                    Qt::QueuedConnection);
+        m_layer->setTargetSize(m_pixelSize);
+        m_layer->update(true);
+    }
     update();
 }
 
@@ -93,6 +102,7 @@ void MPVVideoView::itemChange(ItemChange change, const ItemChangeData& value)
     if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
         // A new window builds a new node for the frame.
         m_shownSerial = 0;
+        attachToLayer();
         updatePixelSize();
         if (m_layer)
             m_layer->update(true);

@@ -2,6 +2,8 @@
 #include <memory>
 
 #include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -22,6 +24,7 @@ class TestMPVVideoView : public QObject
 
 private:
     std::unique_ptr<PlaybackEngine> engine;
+    std::unique_ptr<MPVVideoLayer> layer; // the application's, made before any view
     std::unique_ptr<QQuickWindow> window;
     MPVVideoView* view = nullptr;
 
@@ -57,6 +60,7 @@ private Q_SLOTS:
     void init()
     {
         engine = std::make_unique<PlaybackEngine>();
+        layer = std::make_unique<MPVVideoLayer>(engine->decoder());
         window = std::make_unique<QQuickWindow>();
         window->setColor(Qt::black);
         view = new MPVVideoView(window->contentItem());
@@ -68,14 +72,16 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        window.reset(); // the view and its layer, before the decoder
+        window.reset(); // the views, then the layer, before the decoder
+        layer.reset();
         engine.reset();
         view = nullptr;
     }
 
     void renderContextExistsBeforeAnyFileIsLoaded()
     {
-        QVERIFY(view->videoLayer());
+        QCOMPARE(view->videoLayer(), layer.get());
+        QCOMPARE(MPVVideoLayer::forDecoder(decoder()), layer.get());
         QVERIFY(view->videoLayer()->hasRenderContext());
         QVERIFY(decoder()->renderContext() != nullptr);
     }
@@ -170,6 +176,90 @@ private Q_SLOTS:
         const QImage back = grabShownFrame(window.get());
         testbars::verifyUprightBars(back, QRect(0, 0, 640, 360));
         QCOMPARE(decoder()->renderContext(), renderContext);
+    }
+
+    void aDestroyedViewLeavesTheRenderContextToTheNextView()
+    {
+        showWindow(QSize(640, 360));
+        play(0.5);
+        mpv_render_context* renderContext = decoder()->renderContext();
+        QVERIFY(renderContext);
+
+        // The view goes mid-file, as with a window change.
+        delete view;
+        view = nullptr;
+        QCOMPARE(decoder()->renderContext(), renderContext);
+        QVERIFY(layer->hasRenderContext());
+        const double at = decoder()->currentTime();
+        QVERIFY2(waitUntil([&] { return decoder()->currentTime() > at + 0.3; }, 10000),
+                 "playback stopped with the view");
+
+        // A view made afterwards, here in a window of its own, shows the video.
+        QQuickWindow second;
+        second.setColor(Qt::black);
+        second.resize(800, 450);
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        view = new MPVVideoView(second.contentItem());
+        view->setSize(QSizeF(800, 450));
+        view->setEngine(engine.get());
+        QCOMPARE(view->videoLayer(), layer.get());
+        testbars::verifyUprightBars(grabShownFrame(&second), QRect(0, 0, 800, 450));
+        QCOMPARE(decoder()->renderContext(), renderContext);
+        delete view;
+        view = nullptr;
+    }
+
+    void aViewInALoaderComesAndGoesWhileTheVideoPlays()
+    {
+        QQmlEngine qml;
+        QQmlComponent component(&qml);
+        component.setData(R"(
+            import QtQuick
+            import TavrelPlayer
+            Item {
+                id: root
+                required property PlaybackEngine engine
+                property alias loader: loader
+                anchors.fill: parent
+                Loader {
+                    id: loader
+                    anchors.fill: parent
+                    sourceComponent: MPVVideoView { engine: root.engine }
+                }
+            }
+        )", QUrl());
+        delete view; // this test's views come from the Loader
+        view = nullptr;
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("engine"), QVariant::fromValue(engine.get())}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto* item = qobject_cast<QQuickItem*>(root.get());
+        item->setParentItem(window->contentItem());
+        auto* loader = root->property("loader").value<QQuickItem*>();
+        auto loadedView = [&] { return qobject_cast<MPVVideoView*>(loader->property("item").value<QObject*>()); };
+
+        showWindow(QSize(640, 360));
+        view = loadedView();
+        QVERIFY(view);
+        play(0.5);
+        mpv_render_context* renderContext = decoder()->renderContext();
+        QVERIFY(!testbars::isAllBlack(grabShownFrame(window.get())));
+
+        loader->setProperty("active", false);
+        QVERIFY(waitUntil([&] { return loadedView() == nullptr; }));
+        view = nullptr;
+        QTest::qWait(100);
+        QCOMPARE(decoder()->renderContext(), renderContext);
+        QVERIFY(layer->hasRenderContext());
+
+        loader->setProperty("active", true);
+        view = loadedView();
+        QVERIFY(view);
+        testbars::verifyUprightBars(grabShownFrame(window.get()), QRect(0, 0, 640, 360));
+        QCOMPARE(decoder()->renderContext(), renderContext);
+        root.reset();
+        view = nullptr;
     }
 
     void shutdownWhilePlayingFreesTheRenderContextFirst()
