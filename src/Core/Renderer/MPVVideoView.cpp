@@ -12,18 +12,82 @@
 
 namespace {
 
-// A texture node that owns the wrapper of the frame it shows and drops the
-// previous wrapper when the next frame arrives (the texture stays the layer's).
-class VideoFrameNode : public QSGSimpleTextureNode
+// Where a frame is drawn in the view's bounds. A frame rendered at the view's
+// size fills them; any other (the last frame while a resize waits for one of
+// the new size) keeps its own shape, centred, with black around it, so its
+// picture is not stretched while mpv's letterboxing changes.
+QRectF pictureRect(const QRectF& bounds, const QSize& frame, const QSize& viewPixels)
+{
+    if (frame == viewPixels || frame.isEmpty() || bounds.isEmpty())
+        return bounds;
+    const double frameAspect = double(frame.width()) / frame.height();
+    if (bounds.width() / bounds.height() > frameAspect) {
+        const double width = bounds.height() * frameAspect;
+        return QRectF(bounds.x() + (bounds.width() - width) / 2, bounds.y(), width, bounds.height());
+    }
+    const double height = bounds.width() / frameAspect;
+    return QRectF(bounds.x(), bounds.y() + (bounds.height() - height) / 2, bounds.width(), height);
+}
+
+// The view's content: the frame's picture and black wherever it does not
+// reach, all black before the first frame. It owns the wrapper of the frame's
+// texture (the texture itself stays the layer's).
+class VideoFrameNode : public QSGNode
 {
 public:
+    VideoFrameNode()
+    {
+        for (QSGSimpleRectNode* bar : m_bars) {
+            bar->setColor(Qt::black);
+            appendChildNode(bar);
+        }
+    }
+
+    bool hasPicture() const { return m_texture != nullptr; }
+
     void showTexture(QSGTexture* texture)
     {
-        setTexture(texture);
+        if (!m_picture) {
+            m_picture = new QSGSimpleTextureNode;
+            m_picture->setFiltering(QSGTexture::Linear);
+            appendChildNode(m_picture);
+        }
+        m_picture->setTexture(texture);
         m_texture.reset(texture);
     }
 
+    void showBlack()
+    {
+        if (m_picture) {
+            removeChildNode(m_picture);
+            delete m_picture;
+            m_picture = nullptr;
+        }
+        m_texture.reset();
+    }
+
+    // Places the picture in `bounds` and the black bars beside or above and
+    // below it; without a picture the first bar covers everything.
+    void layout(const QRectF& bounds, const QRectF& picture)
+    {
+        if (!m_picture) {
+            m_bars[0]->setRect(bounds);
+            m_bars[1]->setRect(QRectF());
+            return;
+        }
+        m_picture->setRect(picture);
+        if (picture.width() < bounds.width()) {
+            m_bars[0]->setRect(QRectF(bounds.left(), bounds.top(), picture.left() - bounds.left(), bounds.height()));
+            m_bars[1]->setRect(QRectF(picture.right(), bounds.top(), bounds.right() - picture.right(), bounds.height()));
+        } else {
+            m_bars[0]->setRect(QRectF(bounds.left(), bounds.top(), bounds.width(), picture.top() - bounds.top()));
+            m_bars[1]->setRect(QRectF(bounds.left(), picture.bottom(), bounds.width(), bounds.bottom() - picture.bottom()));
+        }
+    }
+
 private:
+    QSGSimpleRectNode* m_bars[2] = {new QSGSimpleRectNode, new QSGSimpleRectNode};
+    QSGSimpleTextureNode* m_picture = nullptr;
     std::unique_ptr<QSGTexture> m_texture;
 };
 
@@ -118,28 +182,16 @@ void MPVVideoView::releaseResources()
 
 QSGNode* MPVVideoView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    const std::optional<MPVVideoLayer::Frame> frame = m_layer ? m_layer->takeFrame() : std::nullopt;
-    const QRectF rect = boundingRect();
-
-    if (!frame || frame->texture == 0) {
-        auto* black = dynamic_cast<QSGSimpleRectNode*>(oldNode);
-        if (!black) {
-            delete oldNode;
-            black = new QSGSimpleRectNode(rect, Qt::black);
-        }
-        black->setRect(rect);
-        m_shownSerial = 0;
-        return black;
-    }
-
-    auto* node = dynamic_cast<VideoFrameNode*>(oldNode);
+    auto* node = static_cast<VideoFrameNode*>(oldNode);
     if (!node) {
-        delete oldNode;
         node = new VideoFrameNode;
-        node->setFiltering(QSGTexture::Linear);
         m_shownSerial = 0;
     }
-    if (frame->serial != m_shownSerial) {
+    const std::optional<MPVVideoLayer::Frame> frame = m_layer ? m_layer->takeFrame() : std::nullopt;
+    if (!frame || frame->texture == 0) {
+        node->showBlack();
+        m_shownSerial = 0;
+    } else if (frame->serial != m_shownSerial || !node->hasPicture()) {
         QSGTexture* texture = QNativeInterface::QSGOpenGLTexture::fromNative(
             frame->texture, window(), frame->size, QQuickWindow::TextureIsOpaque);
         node->showTexture(texture);
@@ -147,6 +199,7 @@ QSGNode* MPVVideoView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         m_shownFrameSize.store((quint64(quint32(frame->size.width())) << 32) | quint32(frame->size.height()));
         m_framesShown.fetch_add(1);
     }
-    node->setRect(rect);
+    const QRectF bounds = boundingRect();
+    node->layout(bounds, frame ? pictureRect(bounds, frame->size, m_pixelSize) : bounds);
     return node;
 }

@@ -56,6 +56,22 @@ private:
         return target->grabWindow();
     }
 
+    // The bars upright in `picture` and black everywhere else in the window.
+    static void verifyPictureWithBlackAround(const QImage& grab, const QRect& picture)
+    {
+        testbars::verifyUprightBars(grab, picture);
+        const QRect all = grab.rect();
+        const QRect before = picture.width() < all.width() ? QRect(0, 0, picture.left(), all.height())
+                                                            : QRect(0, 0, all.width(), picture.top());
+        const QRect after = picture.width() < all.width()
+                                ? QRect(picture.right() + 1, 0, all.width() - picture.right() - 1, all.height())
+                                : QRect(0, picture.bottom() + 1, all.width(), all.height() - picture.bottom() - 1);
+        // A margin of two pixels for the filtered edge of the picture.
+        for (const QRect& bar : {before.adjusted(0, 0, -2, -2), after.adjusted(2, 2, 0, 0)})
+            QVERIFY2(testbars::isAllBlack(grab.copy(bar)), qPrintable(QStringLiteral("not black beside the picture: %1,%2 %3x%4")
+                                                                        .arg(bar.x()).arg(bar.y()).arg(bar.width()).arg(bar.height())));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -122,6 +138,41 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return view->pixelSize() == QSize(960, 540); }));
         const QImage grab = grabShownFrame(window.get());
         testbars::verifyUprightBars(grab, QRect(0, 0, 960, 540));
+    }
+
+    void aFrameOfAnotherSizeKeepsItsShapeUntilOneOfTheNewSizeArrives_data()
+    {
+        QTest::addColumn<QSize>("resized");
+        QTest::addColumn<QRect>("picture"); // where a 16:9 picture belongs in the resized view
+        QTest::newRow("wider: bars left and right") << QSize(960, 400) << QRect(124, 0, 711, 400);
+        QTest::newRow("taller: bars above and below") << QSize(700, 600) << QRect(0, 103, 700, 394);
+    }
+
+    void aFrameOfAnotherSizeKeepsItsShapeUntilOneOfTheNewSizeArrives()
+    {
+        QFETCH(QSize, resized);
+        QFETCH(QRect, picture);
+        showWindow(QSize(640, 360));
+        play();
+        decoder()->setMPVFlag(mpvnames::kPause, true);
+        QVERIFY(waitUntil([&] { return !decoder()->isPlaying(); }));
+        QVERIFY(!grabShownFrame(window.get()).isNull());
+
+        // While the window is resized, the frame shown is still the old size:
+        // here the layer is held at it, as if the new frame were slow to come.
+        window->resize(resized);
+        QVERIFY(waitUntil([&] { return view->pixelSize() == resized; }));
+        const quint64 shown = view->framesShown();
+        layer->setTargetSize(QSize(640, 360));
+        QVERIFY(waitUntil([&] { return view->framesShown() > shown && view->shownFrameSize() == QSize(640, 360); }));
+        QTest::qWait(100);
+        QCOMPARE(view->shownFrameSize(), QSize(640, 360));
+        verifyPictureWithBlackAround(window->grabWindow(), picture);
+
+        // The frame of the new size, letterboxed by mpv, puts it in the same place.
+        layer->setTargetSize(view->pixelSize());
+        QVERIFY(waitUntil([&] { return view->shownFrameSize() == resized; }));
+        verifyPictureWithBlackAround(window->grabWindow(), picture);
     }
 
     void screenshotReturnsWhilePlayingAndWhileHidden()
