@@ -222,6 +222,16 @@ void MPVDecoder::freeRenderContext()
     mpv_render_context_free(context);
 }
 
+void MPVDecoder::abandonRenderContext()
+{
+    mpv_render_context* context = m_renderContext.exchange(nullptr);
+    if (!context)
+        return;
+    // No more update callbacks into this object; libmpv allows this from any thread.
+    mpv_render_context_set_update_callback(context, nullptr, nullptr);
+    m_renderContextAbandoned.store(true);
+}
+
 void MPVDecoder::setRenderContextReleaser(std::function<void()> releaser)
 {
     m_renderContextReleaser = std::move(releaser);
@@ -240,10 +250,16 @@ void MPVDecoder::shutdown()
     if (m_renderContext.load()) {
         if (m_renderContextReleaser)
             m_renderContextReleaser();
-        freeRenderContext(); // no-op when the releaser already freed it
+        else
+            freeRenderContext();
+        // Never freed on this thread when its own could not free it.
+        abandonRenderContext();
     }
     if (m_mpv) {
-        mpv_destroy(m_mpv);
+        if (m_renderContextAbandoned.load())
+            Log::line(kTag, "the render context could not be freed: leaving mpv to the end of the process");
+        else
+            mpv_destroy(m_mpv);
         m_mpv = nullptr;
     }
 }

@@ -30,8 +30,10 @@ QRectF pictureRect(const QRectF& bounds, const QSize& frame, const QSize& viewPi
 }
 
 // The view's content: the frame's picture and black wherever it does not
-// reach, all black before the first frame. It owns the wrapper of the frame's
-// texture (the texture itself stays the layer's).
+// reach, all black before the first frame. It holds the frame it shows, so
+// that the layer does not draw into it, and lets it go (with a fence after
+// this window's last use of it) when the next one comes or the node goes.
+// It owns the wrapper of the frame's texture; the texture stays the layer's.
 class VideoFrameNode : public QSGNode
 {
 public:
@@ -42,18 +44,29 @@ public:
             appendChildNode(bar);
         }
     }
+    ~VideoFrameNode() override { releaseFrame(); }
 
     bool hasPicture() const { return m_texture != nullptr; }
+    // The serial of the frame it holds of these frames; 0 for none.
+    quint64 shownSerial(const VideoFrameSlots* frames) const
+    {
+        return m_held && m_slots.get() == frames ? m_held->serial : 0;
+    }
 
-    void showTexture(QSGTexture* texture)
+    void showFrame(std::shared_ptr<VideoFrameSlots> frames, const VideoFrameSlots::Frame& frame, QQuickWindow* window)
     {
         if (!m_picture) {
             m_picture = new QSGSimpleTextureNode;
             m_picture->setFiltering(QSGTexture::Linear);
             appendChildNode(m_picture);
         }
+        QSGTexture* texture = QNativeInterface::QSGOpenGLTexture::fromNative(frame.texture, window, frame.size,
+                                                                             QQuickWindow::TextureIsOpaque);
         m_picture->setTexture(texture);
         m_texture.reset(texture);
+        releaseFrame();
+        m_slots = std::move(frames);
+        m_held = frame;
     }
 
     void showBlack()
@@ -64,6 +77,7 @@ public:
             m_picture = nullptr;
         }
         m_texture.reset();
+        releaseFrame();
     }
 
     // Places the picture in `bounds` and the black bars beside or above and
@@ -86,9 +100,19 @@ public:
     }
 
 private:
+    void releaseFrame()
+    {
+        if (m_held && m_slots)
+            m_slots->release(*m_held);
+        m_held.reset();
+        m_slots.reset();
+    }
+
     QSGSimpleRectNode* m_bars[2] = {new QSGSimpleRectNode, new QSGSimpleRectNode};
     QSGSimpleTextureNode* m_picture = nullptr;
     std::unique_ptr<QSGTexture> m_texture;
+    std::shared_ptr<VideoFrameSlots> m_slots;
+    std::optional<VideoFrameSlots::Frame> m_held;
 };
 
 } // namespace
@@ -124,7 +148,6 @@ void MPVVideoView::attachToLayer()
         return;
     disconnect(m_frameConnection);
     m_layer = layer;
-    m_shownSerial = 0;
     if (m_layer) {
         // The layer signals from its own thread; the repaint is requested here.
         m_frameConnection = connect(m_layer.data(), &MPVVideoLayer::frameReady, this, &QQuickItem::update,
@@ -165,7 +188,6 @@ void MPVVideoView::itemChange(ItemChange change, const ItemChangeData& value)
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
         // A new window builds a new node for the frame.
-        m_shownSerial = 0;
         attachToLayer();
         updatePixelSize();
         if (m_layer)
@@ -174,32 +196,24 @@ void MPVVideoView::itemChange(ItemChange change, const ItemChangeData& value)
     }
 }
 
-void MPVVideoView::releaseResources()
-{
-    m_shownSerial = 0;
-    QQuickItem::releaseResources();
-}
 
 QSGNode* MPVVideoView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
     auto* node = static_cast<VideoFrameNode*>(oldNode);
-    if (!node) {
+    if (!node)
         node = new VideoFrameNode;
-        m_shownSerial = 0;
-    }
-    const std::optional<MPVVideoLayer::Frame> frame = m_layer ? m_layer->takeFrame() : std::nullopt;
-    if (!frame || frame->texture == 0) {
+    if (!m_layer) {
         node->showBlack();
-        m_shownSerial = 0;
-    } else if (frame->serial != m_shownSerial || !node->hasPicture()) {
-        QSGTexture* texture = QNativeInterface::QSGOpenGLTexture::fromNative(
-            frame->texture, window(), frame->size, QQuickWindow::TextureIsOpaque);
-        node->showTexture(texture);
-        m_shownSerial = frame->serial;
-        m_shownFrameSize.store((quint64(quint32(frame->size.width())) << 32) | quint32(frame->size.height()));
-        m_framesShown.fetch_add(1);
+    } else {
+        // Without a newer frame the node keeps the one it holds.
+        const std::shared_ptr<VideoFrameSlots> frames = m_layer->frames();
+        if (const auto frame = frames->acquireNewerThan(node->shownSerial(frames.get()))) {
+            node->showFrame(frames, *frame, window());
+            m_shownFrameSize.store((quint64(quint32(frame->size.width())) << 32) | quint32(frame->size.height()));
+            m_framesShown.fetch_add(1);
+        }
     }
     const QRectF bounds = boundingRect();
-    node->layout(bounds, frame ? pictureRect(bounds, frame->size, m_pixelSize) : bounds);
+    node->layout(bounds, node->hasPicture() ? pictureRect(bounds, shownFrameSize(), m_pixelSize) : bounds);
     return node;
 }

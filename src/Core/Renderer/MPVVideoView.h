@@ -43,7 +43,6 @@ protected:
     QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
-    void releaseResources() override;
 
 private:
     void attachToLayer();
@@ -53,7 +52,6 @@ private:
     QPointer<MPVVideoLayer> m_layer;
     QMetaObject::Connection m_frameConnection;
     QSize m_pixelSize;
-    quint64 m_shownSerial = 0; // render thread, GUI thread blocked
     std::atomic<quint64> m_framesShown{0};
     std::atomic<quint64> m_shownFrameSize{0}; // width << 32 | height
 };
