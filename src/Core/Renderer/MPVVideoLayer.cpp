@@ -160,7 +160,9 @@ void MPVVideoLayer::update(bool force)
 {
     if (force)
         m_forceDraw.store(true);
-    QMetaObject::invokeMethod(m_glContextObject, [this] { renderPass(); }, Qt::QueuedConnection);
+    // One queued pass serves every request made before it starts.
+    if (!m_passQueued.exchange(true))
+        QMetaObject::invokeMethod(m_glContextObject, [this] { renderPass(); }, Qt::QueuedConnection);
 }
 
 void MPVVideoLayer::setTargetSize(const QSize& pixels)
@@ -182,6 +184,7 @@ QSize MPVVideoLayer::targetSize() const
 
 void MPVVideoLayer::renderPass()
 {
+    m_passQueued.store(false);
     if (!m_renderContext || !m_context || !m_context->makeCurrent(m_surface.get()))
         return;
     // mpv's advanced control wants this after every update callback; it also
@@ -216,11 +219,8 @@ void MPVVideoLayer::renderPass()
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(m_renderContext, params);
-    // The scene graph samples the texture from another context: it must be complete.
-    m_context->functions()->glFinish();
-    mpv_render_context_report_swap(m_renderContext);
-
     m_frames->publish(index, framebuffer->texture(), size);
+    mpv_render_context_report_swap(m_renderContext);
     m_frameCount.fetch_add(1);
     Q_EMIT frameReady();
 }

@@ -89,6 +89,7 @@ private:
     mpv_render_context* m_renderContext = nullptr; // GL thread only
     std::atomic<bool> m_hasRenderContext{false};
     std::atomic<bool> m_forceDraw{false};
+    std::atomic<bool> m_passQueued{false};
     std::shared_ptr<UpdateGate> m_updateGate;
 
     const std::shared_ptr<VideoFrameSlots> m_frames = std::make_shared<VideoFrameSlots>();

@@ -81,25 +81,35 @@ public:
     }
 
     // Places the picture in `bounds` and the black bars beside or above and
-    // below it; without a picture the first bar covers everything.
-    void layout(const QRectF& bounds, const QRectF& picture)
+    // below it; without a picture the first bar covers everything. A picture
+    // drawn pixel for pixel is sampled without filtering, which shows the
+    // same and costs less. Only what changed is marked for the renderer.
+    void layout(const QRectF& bounds, const QRectF& picture, bool pixelForPixel)
     {
         if (!m_picture) {
-            m_bars[0]->setRect(bounds);
-            m_bars[1]->setRect(QRectF());
+            setBars(bounds, QRectF());
             return;
         }
         m_picture->setRect(picture);
+        m_picture->setFiltering(pixelForPixel ? QSGTexture::Nearest : QSGTexture::Linear);
         if (picture.width() < bounds.width()) {
-            m_bars[0]->setRect(QRectF(bounds.left(), bounds.top(), picture.left() - bounds.left(), bounds.height()));
-            m_bars[1]->setRect(QRectF(picture.right(), bounds.top(), bounds.right() - picture.right(), bounds.height()));
+            setBars(QRectF(bounds.left(), bounds.top(), picture.left() - bounds.left(), bounds.height()),
+                    QRectF(picture.right(), bounds.top(), bounds.right() - picture.right(), bounds.height()));
         } else {
-            m_bars[0]->setRect(QRectF(bounds.left(), bounds.top(), bounds.width(), picture.top() - bounds.top()));
-            m_bars[1]->setRect(QRectF(bounds.left(), picture.bottom(), bounds.width(), bounds.bottom() - picture.bottom()));
+            setBars(QRectF(bounds.left(), bounds.top(), bounds.width(), picture.top() - bounds.top()),
+                    QRectF(bounds.left(), picture.bottom(), bounds.width(), bounds.bottom() - picture.bottom()));
         }
     }
 
 private:
+    void setBars(const QRectF& first, const QRectF& second)
+    {
+        if (m_bars[0]->rect() != first)
+            m_bars[0]->setRect(first);
+        if (m_bars[1]->rect() != second)
+            m_bars[1]->setRect(second);
+    }
+
     void releaseFrame()
     {
         if (m_held && m_slots)
@@ -158,6 +168,14 @@ void MPVVideoView::attachToLayer()
     update();
 }
 
+bool MPVVideoView::coversWholePixels(const QSize& frame) const
+{
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QRectF scene = mapRectToScene(boundingRect());
+    const QRectF device(scene.topLeft() * ratio, scene.size() * ratio);
+    return device == QRectF(device.topLeft().toPoint(), frame);
+}
+
 QSize MPVVideoView::shownFrameSize() const
 {
     const quint64 packed = m_shownFrameSize.load();
@@ -214,6 +232,7 @@ QSGNode* MPVVideoView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         }
     }
     const QRectF bounds = boundingRect();
-    node->layout(bounds, node->hasPicture() ? pictureRect(bounds, shownFrameSize(), m_pixelSize) : bounds);
+    const QRectF picture = node->hasPicture() ? pictureRect(bounds, shownFrameSize(), m_pixelSize) : bounds;
+    node->layout(bounds, picture, picture == bounds && coversWholePixels(shownFrameSize()));
     return node;
 }

@@ -46,6 +46,8 @@ protected:
 
 private:
     void attachToLayer();
+    // Whether a frame of this size lies on the window's pixels one to one.
+    bool coversWholePixels(const QSize& frame) const;
     void updatePixelSize();
 
     QPointer<PlaybackEngine> m_engine;

@@ -68,6 +68,13 @@ int VideoFrameSlots::takeFreeSlot()
 
 void VideoFrameSlots::publish(int slot, unsigned int texture, const QSize& size)
 {
+    if (QOpenGLExtraFunctions* gl = fenceFunctions()) {
+        const GLsync drawn = gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        gl->glClientWaitSync(drawn, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceTimeoutNs);
+        gl->glDeleteSync(drawn);
+    } else if (QOpenGLContext* context = QOpenGLContext::currentContext()) {
+        context->functions()->glFinish();
+    }
     std::lock_guard lock(m_mutex);
     m_published = slot;
     m_newest = Frame{texture, size, m_newest.serial + 1, slot};

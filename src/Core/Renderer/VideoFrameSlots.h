@@ -43,7 +43,9 @@ public:
     // A slot that may be drawn into now, after waiting for the fences its last
     // viewers left; -1 when every slot is held.
     int takeFreeSlot();
-    // The frame drawn into `slot` becomes the newest one.
+    // The frame drawn into `slot` becomes the newest one, once the drawing
+    // is complete: the views sample it from other contexts. A fence waits for
+    // that drawing alone, not for everything the driver has queued.
     void publish(int slot, unsigned int texture, const QSize& size);
     // No frame is the newest any more (the views keep what they hold).
     void withdraw();

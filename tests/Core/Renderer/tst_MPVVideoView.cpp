@@ -175,6 +175,27 @@ private Q_SLOTS:
         verifyPictureWithBlackAround(window->grabWindow(), picture);
     }
 
+    void theWindowIsRedrawnOnlyForNewFrames()
+    {
+        showWindow(QSize(640, 360));
+        play(0.5);
+        // Counted on the render thread, for as long as the window lives.
+        const auto swaps = std::make_shared<std::atomic<int>>(0);
+        connect(window.get(), &QQuickWindow::frameSwapped, this, [swaps] { ++*swaps; }, Qt::DirectConnection);
+        const quint64 framesBefore = layer->frameCount();
+        QTest::qWait(1000);
+        // At most one redraw per frame of the 30 fps video (and one for a resize of the frame).
+        QVERIFY2(*swaps <= int(layer->frameCount() - framesBefore) + 1,
+                 qPrintable(QStringLiteral("%1 redraws for %2 frames").arg(swaps->load()).arg(layer->frameCount() - framesBefore)));
+
+        decoder()->setMPVFlag(mpvnames::kPause, true);
+        QVERIFY(waitUntil([&] { return !decoder()->isPlaying(); }));
+        QTest::qWait(200);
+        *swaps = 0;
+        QTest::qWait(500);
+        QCOMPARE(swaps->load(), 0);
+    }
+
     void screenshotReturnsWhilePlayingAndWhileHidden()
     {
         showWindow(QSize(640, 360));
