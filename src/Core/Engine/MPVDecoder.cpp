@@ -248,6 +248,7 @@ void MPVDecoder::shutdown()
     m_eventThread.wait();
     m_pump = nullptr;
     if (m_renderContext.load()) {
+        closeVideoOutput();
         if (m_renderContextReleaser)
             m_renderContextReleaser();
         else
@@ -261,6 +262,28 @@ void MPVDecoder::shutdown()
         else
             mpv_destroy(m_mpv);
         m_mpv = nullptr;
+    }
+}
+
+// Freeing the render context closes a video output that is still showing
+// frames, and that output waits up to 200 ms for a frame nobody draws any
+// more. So playback stops first, and the output closes while the layer still
+// draws; mpv's event queue, no longer drained by the events thread, says when.
+void MPVDecoder::closeVideoOutput()
+{
+    if (!m_mpv || !readFlag(kVoConfigured).value_or(false))
+        return;
+    if (command({kCmdStop}) < 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kVideoOutputCloseTimeout;
+    // mpv sends a video reconfiguration event once the output is gone.
+    while (readFlag(kVoConfigured).value_or(false)) {
+        const auto left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            Log::line(kTag, "the video output did not close in time");
+            return;
+        }
+        mpv_wait_event(m_mpv, left);
     }
 }
 

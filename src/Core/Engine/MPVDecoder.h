@@ -106,11 +106,14 @@ public:
     QList<MediaTrack> getTrackList() const;
     std::optional<MediaInfo> getMediaInfo() const;
 
-    // Ends the event thread, frees the render context and destroys the handle; once.
+    // Ends the event thread, stops playback and lets the video output close,
+    // frees the render context and destroys the handle; once.
     void shutdown();
 
     // How long load() waits for mpv to open or reject a file.
     static constexpr std::chrono::milliseconds kLoadTimeout{20000};
+    // How long shutdown waits for the video output to close.
+    static constexpr std::chrono::milliseconds kVideoOutputCloseTimeout{1000};
 
 Q_SIGNALS:
     // mpv opened or gave up on the playlist entry (the outcome is kept for load()).
@@ -141,6 +144,7 @@ private:
     };
 
     void setupMPV();
+    void closeVideoOutput();
     void checkError(int status) const;
     int command(const QByteArrayList& args) const;
     void commandAsync(const QByteArrayList& args) const;

@@ -1,6 +1,9 @@
 #include <QFile>
+#include <atomic>
 #include <memory>
+#include <thread>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -17,6 +20,50 @@
 #include "TestBars.h"
 
 using namespace testsupport;
+
+// Collects mpv's verbose log on a client of its own, which does not keep the
+// core up, until the core shuts down.
+class MPVLogReader
+{
+public:
+    explicit MPVLogReader(mpv_handle* core) : m_client(mpv_create_weak_client(core, "log"))
+    {
+        mpv_request_log_messages(m_client, "v");
+        m_thread = std::thread([this] { read(); });
+    }
+    ~MPVLogReader()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+
+    QByteArray untilShutdown()
+    {
+        m_thread.join();
+        m_thread = std::thread([] {});
+        return m_text;
+    }
+
+private:
+    void read()
+    {
+        while (!m_stop.load()) {
+            const mpv_event* event = mpv_wait_event(m_client, 0.1);
+            if (event->event_id == MPV_EVENT_SHUTDOWN)
+                break;
+            if (event->event_id == MPV_EVENT_LOG_MESSAGE) {
+                const auto* message = static_cast<const mpv_event_log_message*>(event->data);
+                m_text += "[" + QByteArray(message->prefix) + "] " + QByteArray(message->text);
+            }
+        }
+        mpv_destroy(m_client);
+    }
+
+    mpv_handle* m_client;
+    std::atomic<bool> m_stop{false};
+    QByteArray m_text;
+    std::thread m_thread;
+};
 
 class TestMPVVideoView : public QObject
 {
@@ -72,8 +119,16 @@ private:
                                                                         .arg(bar.x()).arg(bar.y()).arg(bar.width()).arg(bar.height())));
     }
 
-private Q_SLOTS:
-    void init()
+    void dropPlayer()
+    {
+        window.reset(); // the views, then the layer, before the decoder
+        layer.reset();
+        engine.reset();
+        view = nullptr;
+    }
+
+    // An engine, the application's layer for it, and a window with one view.
+    void makePlayer()
     {
         engine = std::make_unique<PlaybackEngine>();
         layer = std::make_unique<MPVVideoLayer>(engine->decoder());
@@ -86,13 +141,11 @@ private Q_SLOTS:
         connect(window.get(), &QWindow::heightChanged, view, [this] { view->setHeight(window->height()); });
     }
 
-    void cleanup()
-    {
-        window.reset(); // the views, then the layer, before the decoder
-        layer.reset();
-        engine.reset();
-        view = nullptr;
-    }
+private Q_SLOTS:
+    void init() { makePlayer(); }
+
+
+    void cleanup() { dropPlayer(); }
 
     void renderContextExistsBeforeAnyFileIsLoaded()
     {
@@ -332,6 +385,23 @@ private Q_SLOTS:
         QCOMPARE(decoder()->renderContext(), renderContext);
         root.reset();
         view = nullptr;
+    }
+
+    void shutdownWhilePlayingLeavesNoVideoOutputWaitingForAFrame()
+    {
+        showWindow(QSize(640, 360));
+        play(0.5);
+        // mpv's video output logs when it gave up waiting for a frame to be drawn.
+        MPVLogReader log(decoder()->mpv());
+        QElapsedTimer clock;
+        clock.start();
+        decoder()->shutdown();
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY(decoder()->mpv() == nullptr);
+        const QByteArray text = log.untilShutdown();
+        QVERIFY2(text.contains("[cplayer]"), "the log holds too little to tell");
+        QVERIFY2(!text.contains("not being called"),
+                 qPrintable(QStringLiteral("the video output waited for a frame; shutdown took %1 ms").arg(elapsed)));
     }
 
     void shutdownWhilePlayingFreesTheRenderContextFirst()
