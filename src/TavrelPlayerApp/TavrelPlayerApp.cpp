@@ -63,7 +63,7 @@ TavrelPlayerApp::TavrelPlayerApp(std::unique_ptr<SingleInstance> singleInstance)
 {
 }
 
-// The views go first: they hold the video layer, which the engine's decoder outlives.
+// The views go first, then the delegate with the video layer they showed and the engine.
 TavrelPlayerApp::~TavrelPlayerApp()
 {
     m_singleInstance.reset();
@@ -85,6 +85,7 @@ QList<QUrl> TavrelPlayerApp::fileURLs(const QList<QByteArray>& fileArguments)
 
 bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
 {
+    m_delegate->createVideoLayer();
     m_qml = std::make_unique<QQmlApplicationEngine>();
     m_qml->setInitialProperties({
         {QStringLiteral("engine"), QVariant::fromValue(m_delegate->engine())},

@@ -9,8 +9,9 @@
 
 class QQuickWindow;
 
-// The application: its delegate (which owns the engine) and its two scenes,
-// the player window and the settings window, both showing that one engine.
+// The application: its delegate (which owns the engine and the video layer)
+// and its two scenes, the player window and the settings window, both
+// showing that one engine.
 class TavrelPlayerApp
 {
 public:
@@ -34,8 +35,9 @@ public:
     // The file arguments as file URLs, relative paths taken from the working folder.
     static QList<QUrl> fileURLs(const QList<QByteArray>& fileArguments);
 
-    // Builds the scenes and finishes launching, takes open requests of later
-    // starts, and opens the file arguments; false when the views do not load.
+    // Makes the video layer, builds the scenes and finishes launching, takes
+    // open requests of later starts, and opens the file arguments; false when
+    // the views do not load.
     bool start(const QList<QByteArray>& fileArguments = {});
 
     AppDelegate* delegate() const { return m_delegate.get(); }

@@ -148,7 +148,7 @@ private Q_SLOTS:
     void tenHandOversInOneTurnLeaveTheLastFilePlaying()
     {
         app = std::make_unique<TavrelPlayerApp>();
-        QVERIFY(app->start({fixture("video.mp4")}));
+        QVERIFY(app->start({QFile::encodeName(fixture("video.mp4"))}));
         QVERIFY(waitUntil([&] { return isPlaying(engine(), "video.mp4"); }, 10000));
         const QStringList names{"video.mp4", "multitrack.mkv", "long.mp4", "short.mp4", "video1080.mp4"};
         for (int round = 0; round < 10; ++round) {
