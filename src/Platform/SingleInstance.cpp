@@ -4,7 +4,6 @@
 
 #include <QDataStream>
 #include <QDir>
-#include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>

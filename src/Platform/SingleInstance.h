@@ -2,9 +2,10 @@
 
 #include <QList>
 #include <QLocalServer>
-#include <QLocalSocket>
 #include <QObject>
 #include <QUrl>
+
+class QLocalSocket;
 
 // One player per user session: the first start listens on a local socket in
 // $XDG_RUNTIME_DIR; a later start hands its files to it and exits.
