@@ -85,7 +85,12 @@ QList<QUrl> TavrelPlayerApp::fileURLs(const QList<QByteArray>& fileArguments)
 
 bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
 {
+    // mpv's render context first, then the files: mpv opens and decodes the
+    // first one while the views are being built.
     m_delegate->createVideoLayer();
+    if (const QList<QUrl> urls = fileURLs(fileArguments); !urls.isEmpty())
+        m_delegate->application(urls);
+
     m_qml = std::make_unique<QQmlApplicationEngine>();
     m_qml->setInitialProperties({
         {QStringLiteral("engine"), QVariant::fromValue(m_delegate->engine())},
@@ -106,9 +111,6 @@ bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
     // A player that is quitting takes no more requests: a later start becomes
     // the player instead of waiting for an answer.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_singleInstance.get(), &SingleInstance::close);
-    if (const QList<QUrl> urls = fileURLs(fileArguments); !urls.isEmpty())
-        m_delegate->application(urls);
-
     PlayAndQuitHook::installIfRequested(*this);
     return true;
 }
