@@ -11,7 +11,9 @@ tavrel_add_test(NAME tst_NowPlaying LABEL dbus SOURCES ${TEST_DIR}/tst_NowPlayin
 target_compile_definitions(tst_NowPlaying PRIVATE TAVREL_APP_PATH="$<TARGET_FILE:tavrelplayer>")
 add_dependencies(tst_NowPlaying tavrelplayer)
 
-tavrel_add_test(NAME tst_NoSessionBus LABEL mpv SOURCES ${TEST_DIR}/tst_NoSessionBus.cpp
-  ENV DBUS_SESSION_BUS_ADDRESS=)
+foreach(bus unaddressed unreachable)
+  tavrel_add_test(NAME tst_NoSessionBus_${bus} LABEL mpv SOURCES ${TEST_DIR}/tst_NoSessionBus.cpp
+    ENV TAVREL_TEST_BUS=${bus})
+endforeach()
 
 tavrel_add_test(NAME tst_TouchBarManager LABEL mpv SOURCES ${TEST_DIR}/tst_TouchBarManager.cpp)

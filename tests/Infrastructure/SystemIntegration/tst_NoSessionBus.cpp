@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <QtTest>
 
 #include "Core/Engine/PlaybackEngine.h"
@@ -19,7 +20,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         testsupport::useHeadlessRealtimeMPV();
-        QVERIFY(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+        // No address at all, or one where no bus listens.
+        if (qEnvironmentVariable("TAVREL_TEST_BUS") == QLatin1String("unaddressed"))
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            QVERIFY(!QFile::exists(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").section(QLatin1Char('='), 1)));
     }
 
     void playerRunsOnAndLogsOneLine()
