@@ -74,7 +74,9 @@ void PipWindowController::makeWindow(QObject* view)
         m_window = new QQuickWindow;
         m_window->setColor(Qt::black);
     }
-    m_window->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The keyboard stays with the player window, whose keys leave picture in picture again.
+    m_window->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::WindowDoesNotAcceptFocus);
 
     const double ratio = m_aspectRatio.width() > 0 && m_aspectRatio.height() > 0
                              ? m_aspectRatio.width() / m_aspectRatio.height()

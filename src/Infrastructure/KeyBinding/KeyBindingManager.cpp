@@ -263,7 +263,10 @@ void KeyBindingManager::executeAction(PlayerAction action, PlaybackEngine& engin
         osd->show(OSDMessage::text(QStringLiteral("Audio delay: 0.0s")), kMessage);
         break;
     case PlayerAction::togglePiP:
-        // This build has no picture in picture to enter or leave.
+        if (engine.pip()->isActive())
+            engine.pip()->exitPiP();
+        else
+            engine.pip()->enterPiP();
         break;
     case PlayerAction::cycleSubtitleTrack:
         engine.cycleSubtitleTrack();

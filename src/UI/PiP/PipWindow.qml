@@ -13,7 +13,7 @@ Window {
     objectName: "pipWindow"
     title: "Picture in Picture"
     color: Theme.black
-    flags: Qt.Window | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    flags: Qt.Window | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
 
     Item {
         id: container

@@ -122,6 +122,20 @@ private Q_SLOTS:
         QCOMPARE(pip()->videoView(), view);
     }
 
+    void keyTogglesPiP()
+    {
+        player()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(player()));
+        QTest::keyClick(player(), Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(pip()->isActive());
+        QVERIFY(QTest::qWaitForWindowExposed(pipWindow()));
+        QCOMPARE(view->window(), pipWindow());
+        QCOMPARE(QGuiApplication::focusWindow(), player());
+        QTest::keyClick(player(), Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(!pip()->isActive());
+        QCOMPARE(view->window(), player());
+    }
+
     void overlayButtonsDriveTheEngine()
     {
         pip()->enterPiP();

@@ -356,7 +356,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("action");
         for (const KeyBinding& b : KeyBinding::defaultBindings()) {
-            // Picture in picture is not part of this build.
+            // Picture in picture needs a video view in a window: its key is
+            // tested with picture in picture.
             if (b.action() == PlayerAction::togglePiP)
                 continue;
             QTest::newRow(qPrintable(b.action().rawValue())) << int(PlayerAction::Case(b.action()));
@@ -514,7 +515,7 @@ private Q_SLOTS:
             break;
         }
         case PlayerAction::togglePiP:
-            QFAIL("not part of this build");
+            QFAIL("tested with picture in picture");
         }
         clearKeysSeen();
         pressDefaultKey(a);
