@@ -1,13 +1,12 @@
 import QtQuick
 import TavrelPlayer
 
-// The player window's content: the video over black.
-Rectangle {
+// The player window's content: the video over black. The black is the
+// window's own: a rectangle here would be drawn again under every frame.
+Item {
     id: playerView
 
     property PlaybackEngine engine
-
-    color: "black"
 
     MPVVideoView {
         objectName: "videoView"
