@@ -45,10 +45,8 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width - sidePanelSlot.width
 
-        Rectangle {
-            anchors.fill: parent
-            color: Theme.black
-        }
+        // The black under the video is the window's own: a rectangle here
+        // would be drawn again under every frame.
 
         MPVVideoView {
             id: videoSurface
