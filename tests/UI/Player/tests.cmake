@@ -1,0 +1,6 @@
+set(TAVREL_GL_TEST_ENV "")
+if(TAVREL_SANITIZE)
+  set(TAVREL_GL_TEST_ENV ENV ASAN_OPTIONS=detect_leaks=0:abort_on_error=1)
+endif()
+tavrel_add_test(NAME tst_ControlBar LABEL gui SOURCES ${TEST_DIR}/tst_ControlBar.cpp
+  LIBS tavrel_ui tavrel_uiplugin TIMEOUT 180 ${TAVREL_GL_TEST_ENV})
