@@ -11,7 +11,11 @@
 #include "Core/Engine/PlaybackEngine.h"
 #include "Core/Model/WindowState.h"
 #include "Core/Renderer/MPVVideoView.h"
+#include "UI/Components/ControlMath.h"
+#include "UI/Components/SeekBarModel.h"
 #include "UI/Components/SpringEasing.h"
+#include "UI/Components/ThumbnailImageView.h"
+#include "UI/Player/ControlBarModel.h"
 #include "UI/Player/DisplayedImageView.h"
 #include "UI/Player/OSDManager.h"
 #include "UI/Player/PlayerViewModel.h"
@@ -45,6 +49,13 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterType<MPVVideoView>(uri, 1, 0, "MPVVideoView");
     qmlRegisterType<PlayerViewModel>(uri, 1, 0, "PlayerViewModel");
     qmlRegisterType<DisplayedImageView>(uri, 1, 0, "DisplayedImageView");
+    qmlRegisterType<ControlBarModel>(uri, 1, 0, "ControlBarModel");
+    qmlRegisterType<SeekBarModel>(uri, 1, 0, "SeekBarModel");
+    qmlRegisterType<ThumbnailImageView>(uri, 1, 0, "ThumbnailImageView");
+    qmlRegisterSingletonType<ControlMath>(uri, 1, 0, "ControlMath",
+                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new ControlMath; });
+    qmlRegisterUncreatableType<ThumbnailGenerator>(uri, 1, 0, "ThumbnailGenerator",
+                                                   QStringLiteral("made by the engine"));
     qmlRegisterSingletonType<SpringEasing>(uri, 1, 0, "Spring",
                                            [](QQmlEngine*, QJSEngine*) -> QObject* { return new SpringEasing; });
     qmlRegisterUncreatableType<OSDManager>(uri, 1, 0, "OSDManager", QStringLiteral("made by the engine"));

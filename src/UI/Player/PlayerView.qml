@@ -181,6 +181,15 @@ Item {
                 enabled: viewModel.showControls
                 visible: opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut } }
+                ControlBar {
+                    objectName: "controlBar"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: implicitHeight
+                    engine: playerView.engine
+                    viewModel: viewModel
+                }
             }
             OSDOverlay {
                 x: safeArea.x + 12
