@@ -245,6 +245,10 @@ void MPVDecoder::shutdown()
         freeRenderContext(); // no-op when the releaser already freed it
     }
     if (m_mpv) {
+        // Let the commands still running in mpv finish first. mpv_destroy()
+        // aborts them, and libmpv 0.35 can spin without end when that abort
+        // meets a "sub-add" still reading its file.
+        mpv_wait_async_requests(m_mpv);
         mpv_destroy(m_mpv);
         m_mpv = nullptr;
     }
