@@ -16,7 +16,22 @@ QtObject {
         "exclamationmark.triangle": "warning_amber",
         "folder": "folder_open",
         "list.bullet": "format_list_bulleted",
-        "keyboard": "keyboard"
+        "keyboard": "keyboard",
+        "slider.horizontal.3": "tune",
+        "bookmark.fill": "bookmark",
+        "bookmark": "bookmark_border",
+        "captions.bubble": "closed_caption",
+        "film": "movie",
+        "waveform": "graphic_eq",
+        "xmark": "close",
+        "checkmark.circle.fill": "check_circle",
+        "circle": "radio_button_unchecked",
+        "plus.circle": "add_circle_outline",
+        "info.circle.fill": "info",
+        "arrow.up.forward.square": "open_in_new",
+        "repeat": "repeat",
+        "rectangle.expand.vertical": "fullscreen",
+        "waveform.badge.plus": "graphic_eq"
     })
 
     // The ligature of a symbol name; a name without an entry draws nothing.
