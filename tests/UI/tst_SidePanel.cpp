@@ -94,7 +94,10 @@ class TestSidePanel : public QObject
     bool launch(const QStringList& files)
     {
         app = std::make_unique<TavrelPlayerApp>();
-        if (!app->start(files))
+        QList<QByteArray> arguments;
+        for (const QString& f : files)
+            arguments << QFile::encodeName(f);
+        if (!app->start(arguments))
             return false;
         window = app->playerWindow();
         if (!QTest::qWaitForWindowExposed(window))

@@ -1,0 +1,388 @@
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include "Core/Engine/MPVDecoder.h"
+#include "Core/Engine/PlaybackEngine.h"
+#include "Platform/PointerCursor.h"
+#include "TavrelPlayerApp/TavrelPlayerApp.h"
+#include "UI/Player/PlayerViewModel.h"
+#include "support/TestSupport.h"
+#include "../../Core/Renderer/TestBars.h"
+
+Q_IMPORT_QML_PLUGIN(TavrelPlayerPlugin)
+
+using namespace testsupport;
+
+namespace {
+
+QUrl fileUrl(const char* name)
+{
+    return QUrl::fromLocalFile(fixture(QString::fromLatin1(name)));
+}
+
+// A colour's distance from another, over its three channels.
+int distance(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+} // namespace
+
+class TestPlayerView : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TavrelPlayerApp> app;
+
+    PlaybackEngine* engine() const { return app->delegate()->engine(); }
+    QQuickWindow* window() const { return app->playerWindow(); }
+    PlayerViewModel* model() const { return window()->findChild<PlayerViewModel*>(); }
+    QQuickItem* item(const char* name) const { return window()->findChild<QQuickItem*>(QLatin1String(name)); }
+    // Of the items so named, the one on screen now.
+    QQuickItem* shown(const char* name) const
+    {
+        for (QQuickItem* i : window()->findChildren<QQuickItem*>(QLatin1String(name))) {
+            if (i->isVisible())
+                return i;
+        }
+        return nullptr;
+    }
+    bool shows(const char* name) const
+    {
+        QQuickItem* i = item(name);
+        return i && i->isVisible() && i->opacity() > 0;
+    }
+
+    void launch(QSize size = QSize(960, 540))
+    {
+        app = std::make_unique<TavrelPlayerApp>();
+        QVERIFY(app->start());
+        window()->setGeometry(QRect(QPoint(0, 0), size));
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QVERIFY(model());
+    }
+
+    void play(const char* name)
+    {
+        waitFor(engine()->load(fileUrl(name)));
+        QCOMPARE(engine()->state(), PlayerState::playing());
+    }
+
+    void wheel(QPointF at, int angleY)
+    {
+        QWheelEvent event(at, window()->mapToGlobal(at), QPoint(), QPoint(0, angleY), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window(), &event);
+        QCoreApplication::processEvents();
+    }
+
+    void drop(const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at(300, 300);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(window(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(window(), &move);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QSignalSpy handled(model(), &PlayerViewModel::dropHandled);
+        QGuiApplication::sendEvent(window(), &dropped);
+        QVERIFY(handled.wait(10000));
+    }
+
+private Q_SLOTS:
+    void cleanup() { app.reset(); }
+
+    void eachStateShowsItsLayer()
+    {
+        launch();
+        auto* video = item("videoView");
+        QVERIFY(video);
+        QVERIFY(shows("idleView"));
+        QCOMPARE(video->opacity(), 0.0);
+        QVERIFY(!video->isEnabled());
+
+        auto loading = engine()->load(fileUrl("video.mp4"));
+        QCOMPARE(engine()->state(), PlayerState::loading());
+        QVERIFY(shows("loadingLayer"));
+        QVERIFY(!shows("idleView"));
+        waitFor(std::move(loading));
+        QVERIFY(shows("playbackLayers"));
+        QCOMPARE(video->opacity(), 1.0);
+        auto* title = shown("titleText");
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("video"));
+
+        waitFor(engine()->load(QUrl::fromLocalFile(scratchDir("gone") + "/missing.mp4")));
+        QVERIFY(shows("errorLayer"));
+        QCOMPARE(item("errorText")->property("text").toString(), QStringLiteral("mpv command failed: loading failed"));
+        QCOMPARE(video->opacity(), 0.0);
+
+        waitFor(engine()->load(fileUrl("image.png")));
+        QVERIFY(shows("imageLayer"));
+        const QRectF painted = item("imageViewer")->property("paintedRect").toRectF();
+        // 320x240 fitted into 960x540, centred.
+        QCOMPARE(painted, QRectF(480 - 360, 0, 720, 540));
+        const QImage grab = window()->grabWindow();
+        QVERIFY(distance(grab.pixelColor(60, 300), Qt::black) < 30); // letterbox
+        QVERIFY(distance(grab.pixelColor(480, 300), Qt::black) > 60); // the image
+    }
+
+    void singleClickTogglesTheControlsAndDoubleClickFullScreen()
+    {
+        launch();
+        play("long.mp4");
+        QVERIFY(model()->showControls());
+        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(480, 300));
+        QVERIFY(model()->showControls()); // the double-click window is still open
+        QVERIFY(waitUntil([&] { return !model()->showControls(); }, 1000));
+        QVERIFY(PointerCursor::isHidden());
+        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(480, 300));
+        QVERIFY(waitUntil([&] { return model()->showControls(); }, 1000));
+
+        // Two clicks within 0.25 s: full screen of the key window, the controls as they were.
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(480, 300));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(480, 300));
+        QVERIFY(waitUntil([&] { return engine()->windowState()->isFullscreen(); }, 3000));
+        QTest::qWait(400);
+        QVERIFY(model()->showControls());
+        QVERIFY(waitUntil([&] { return !app->delegate()->isAnimatingFullScreen(); }, 5000));
+    }
+
+    void theControlsHideAfterStillnessOnlyWhilePlaying()
+    {
+        launch();
+        play("long.mp4");
+        QTest::mouseMove(window(), QPoint(400, 300));
+        QTest::mouseMove(window(), QPoint(410, 300));
+        QVERIFY(waitUntil([&] { return !model()->showControls(); }, 3000));
+        QTest::mouseMove(window(), QPoint(420, 310));
+        QVERIFY(waitUntil([&] { return model()->showControls(); }, 1000));
+
+        engine()->pause();
+        QTest::mouseMove(window(), QPoint(430, 310));
+        QTest::qWait(2000);
+        QVERIFY(model()->showControls());
+    }
+
+    void theWheelChangesTheVolumeOutsideThePanelAndTheGuide()
+    {
+        launch();
+        play("long.mp4");
+        engine()->setVolume(0.5f);
+        wheel(QPointF(400, 300), 3 * 120); // three notches
+        QVERIFY(waitUntil([&] { return qAbs(engine()->volume() - 0.53f) < 1e-6f; }, 1000));
+        wheel(QPointF(400, 300), -120);
+        QVERIFY(waitUntil([&] { return qAbs(engine()->volume() - 0.52f) < 1e-6f; }, 1000));
+
+        model()->setSidebarTab(PlayerViewModel::Playlist);
+        wheel(QPointF(900, 300), 5 * 120); // over the panel
+        wheel(QPointF(600, 300), 120);     // beside it
+        QVERIFY(waitUntil([&] { return qAbs(engine()->volume() - 0.53f) < 1e-6f; }, 1000));
+
+        model()->setSidebarTab(PlayerViewModel::NoTab);
+        model()->setShowShortcutGuide(true);
+        wheel(QPointF(400, 300), 5 * 120);
+        QTest::qWait(50);
+        QCOMPARE(engine()->volume(), 0.53f);
+    }
+
+    void escapeAndCtrlDigitsDriveThePanelAndTheGuide()
+    {
+        launch();
+        const struct
+        {
+            Qt::Key key;
+            int tab;
+        } rows[] = {{Qt::Key_1, PlayerViewModel::Playlist}, {Qt::Key_2, PlayerViewModel::Filters},
+                    {Qt::Key_3, PlayerViewModel::Info},     {Qt::Key_3, PlayerViewModel::Info},
+                    {Qt::Key_4, PlayerViewModel::Bookmarks}, {Qt::Key_5, PlayerViewModel::Tracks}};
+        for (const auto& row : rows) {
+            QTest::keyClick(window(), row.key, Qt::ControlModifier);
+            QCOMPARE(model()->sidebarTab(), row.tab);
+        }
+        // Other combinations pass on.
+        QTest::keyClick(window(), Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(window(), Qt::Key_6, Qt::ControlModifier);
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::Tracks));
+
+        model()->setShowShortcutGuide(true);
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QVERIFY(!model()->showShortcutGuide());
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::Tracks));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::NoTab));
+
+        // The panel narrows the player area by its width.
+        model()->setSidebarTab(PlayerViewModel::Info);
+        QVERIFY(waitUntil([&] { return item("playerArea")->width() == 960 - 280; }, 2000));
+    }
+
+    void theTitleTheToggleAndThePlaylistButtonSwitchTabs()
+    {
+        launch();
+        model()->togglePlaylistTab();
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::Playlist));
+        model()->setSidebarTab(PlayerViewModel::Filters);
+        model()->togglePlaylistTab();
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::Playlist));
+        model()->togglePlaylistTab();
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::NoTab));
+
+        model()->toggleInfoTab();
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::Info));
+        model()->setSidebarTab(PlayerViewModel::Playlist);
+        model()->toggleInfoTab();
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::Info));
+        model()->toggleInfoTab();
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::NoTab));
+
+        model()->toggleSidePanel();
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::Playlist));
+        model()->setSidebarTab(PlayerViewModel::Tracks);
+        model()->toggleSidePanel();
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::NoTab));
+
+        // The toggle in the strip, by a real click.
+        play("video.mp4");
+        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(960 - 8 - 14, 1 + 14));
+        QVERIFY(waitUntil([&] { return model()->sidebarTab() == PlayerViewModel::Playlist; }, 1000));
+    }
+
+    void dropsOpenFilesFoldersAndSubtitles()
+    {
+        launch();
+        drop({fileUrl("video.mp4")});
+        QCOMPARE(engine()->currentURL(), fileUrl("video.mp4"));
+        QCOMPARE(engine()->playlist()->count(), 0);
+
+        drop({fileUrl("subs.srt")});
+        QVERIFY(waitUntil([&] { return engine()->tracks()->subtitleTracks().size() == 1; }));
+        QCOMPARE(engine()->osd()->messageOrEmpty().text(), QStringLiteral("Subtitle loaded: subs.srt"));
+
+        const QString dir = scratchDir("dropped folder");
+        QFile::link(fixture("video1080.mp4"), dir + "/b 10.mp4");
+        QFile::link(fixture("video.mp4"), dir + "/b 9.mp4");
+        drop({QUrl::fromLocalFile(dir)});
+        QCOMPARE(engine()->playlist()->count(), 2);
+        QCOMPARE(engine()->currentURL().fileName(), QStringLiteral("b 9.mp4"));
+
+        // Two videos and a text file: the videos become the playlist.
+        const QString notes = scratchDir("notes") + "/notes.txt";
+        QFile f(notes);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        drop({fileUrl("multitrack.mkv"), QUrl::fromLocalFile(notes), fileUrl("long.mp4")});
+        QCOMPARE(engine()->playlist()->count(), 2);
+        QCOMPARE(engine()->currentURL(), fileUrl("multitrack.mkv"));
+
+        // A remote address is never opened.
+        drop({QUrl(QStringLiteral("http://127.0.0.1:9/video.mp4"))});
+        QCOMPARE(engine()->currentURL(), fileUrl("multitrack.mkv"));
+    }
+
+    void theIdleScreenHasTwoLayouts_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("logo");
+        QTest::newRow("regular") << QSize(960, 540) << 96;
+        QTest::newRow("minimum size") << QSize(480, 270) << 56;
+        QTest::newRow("just tall enough") << QSize(400, 388) << 96;
+        QTest::newRow("one short") << QSize(480, 387) << 56;
+    }
+    void theIdleScreenHasTwoLayouts()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, logo);
+        launch(window);
+        QVERIFY(waitUntil([&] { return item("idleView")->height() == window.height() - 28; }, 2000));
+        QCOMPARE(item("logoImage")->width(), double(logo));
+        QCOMPARE(item("idleHint")->property("text").toString(),
+                 QStringLiteral("Drop a video file here  \u00b7  Ctrl+O"));
+        QCOMPARE(item("versionLine")->property("text").toString(), QStringLiteral("v0"));
+        // The logo's blue at its centre.
+        QTest::qWait(50);
+        const QImage grab = this->window()->grabWindow();
+        const QPointF centre = item("logoImage")->mapToScene(QPointF(logo / 2.0, logo / 4.0));
+        QVERIFY2(distance(grab.pixelColor(centre.toPoint()), QColor(0x0A, 0x84, 0xFF)) < 40,
+                 qPrintable(grab.pixelColor(centre.toPoint()).name()));
+    }
+
+    void theLogoBouncesAndTalks()
+    {
+        launch();
+        auto* logo = item("logoButton");
+        const QStringList expected{"Drop a video, I dare you", "Paws & Play", "Tavrel goes brrr", "Popcorn ready?",
+                                   "Rawr!", "Drop a video, I dare you"};
+        for (const QString& text : expected) {
+            QMetaObject::invokeMethod(logo, "tap");
+            QCOMPARE(logo->property("currentMessage").toString(), text);
+        }
+        QVERIFY(logo->property("showMessage").toBool());
+        QVERIFY(waitUntil([&] { return !logo->property("showMessage").toBool(); }, 2500));
+        QVERIFY(waitUntil([&] { return logo->property("scaleFactor").toDouble() == 1.0
+                                       && logo->property("rotationAngle").toDouble() == 0.0; }, 2000));
+    }
+
+    void onScreenMessagesSitBelowTheStripAndGoAway()
+    {
+        launch();
+        play("long.mp4");
+        engine()->setVolume(1.0f);
+        engine()->adjustVolume(-0.05f);
+        QCOMPARE(engine()->osd()->messageOrEmpty().text(), QStringLiteral("Volume: 95%"));
+        auto* overlay = item("osdOverlay");
+        QVERIFY(waitUntil([&] { return overlay->opacity() == 1.0; }, 1000));
+        const QPointF corner = overlay->mapToScene(QPointF(0, 0));
+        QCOMPARE(corner, QPointF(12, 28 + 24));
+
+        // The capsule: dark translucent over the bright bars, the volume fill white.
+        QTest::qWait(100);
+        const QImage grab = window()->grabWindow();
+        const QPointF fill = item("osdVolumeFill")->mapToScene(QPointF(1, 2));
+        QVERIFY(distance(grab.pixelColor(fill.toPoint()), Qt::white) < 40);
+
+        engine()->setVolume(0.0f);
+        QCOMPARE(item("osdVolumeFill")->width(), 2.0); // the stub at 0 %
+
+        engine()->osd()->show(OSDMessage::paused(), 1.5);
+        QTest::qWait(1200);
+        QVERIFY(engine()->osd()->hasMessage());
+        QVERIFY(waitUntil([&] { return !engine()->osd()->hasMessage(); }, 1000));
+        QVERIFY(waitUntil([&] { return !overlay->isVisible(); }, 1000)); // after its fade
+
+        engine()->osd()->show(OSDMessage::playing(), 0.8);
+        QVERIFY(waitUntil([&] { return !engine()->osd()->hasMessage(); }, 1200));
+    }
+
+    void aViewGoneLeavesNoClickOrTimerBehind()
+    {
+        launch();
+        play("long.mp4");
+        model()->handleTap();
+        model()->disappear();
+        QTest::qWait(400);
+        QVERIFY(model()->showControls());
+        QVERIFY(!PointerCursor::isHidden());
+        // Nor a monitor: keys and the wheel do nothing.
+        QTest::keyClick(window(), Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::NoTab));
+        const float volume = engine()->volume();
+        wheel(QPointF(400, 300), 240);
+        QTest::qWait(50);
+        QCOMPARE(engine()->volume(), volume);
+    }
+};
+
+TAVREL_GUI_TEST_MAIN(TestPlayerView)
+#include "tst_PlayerView.moc"
