@@ -19,6 +19,14 @@
 #include "UI/Player/DisplayedImageView.h"
 #include "UI/Player/OSDManager.h"
 #include "UI/Player/PlayerViewModel.h"
+#include "UI/Player/ShortcutGuideModel.h"
+#include "UI/Sidebar/BookmarkImageProvider.h"
+#include "UI/Sidebar/SidePanelModel.h"
+#include "UI/Sidebar/WrappingHStack.h"
+#include "Features/Bookmark/BookmarkManager.h"
+#include "Features/Filter/FilterManager.h"
+#include "Features/Playlist/PlaylistManager.h"
+#include "Features/Track/TrackManager.h"
 #include "Platform/NativePath.h"
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 
@@ -56,6 +64,13 @@ void TavrelPlayerApp::registerQmlTypes()
                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new ControlMath; });
     qmlRegisterUncreatableType<ThumbnailGenerator>(uri, 1, 0, "ThumbnailGenerator",
                                                    QStringLiteral("made by the engine"));
+    qmlRegisterType<WrappingHStack>(uri, 1, 0, "WrappingHStack");
+    qmlRegisterType<SidePanelModel>(uri, 1, 0, "SidePanelModel");
+    qmlRegisterType<ShortcutGuideModel>(uri, 1, 0, "ShortcutGuideModel");
+    qmlRegisterUncreatableType<FilterManager>(uri, 1, 0, "FilterManager", QStringLiteral("made by the engine"));
+    qmlRegisterUncreatableType<PlaylistManager>(uri, 1, 0, "PlaylistManager", QStringLiteral("made by the engine"));
+    qmlRegisterUncreatableType<TrackManager>(uri, 1, 0, "TrackManager", QStringLiteral("made by the engine"));
+    qmlRegisterUncreatableType<BookmarkManager>(uri, 1, 0, "BookmarkManager", QStringLiteral("made by the engine"));
     qmlRegisterSingletonType<SpringEasing>(uri, 1, 0, "Spring",
                                            [](QQmlEngine*, QJSEngine*) -> QObject* { return new SpringEasing; });
     qmlRegisterUncreatableType<OSDManager>(uri, 1, 0, "OSDManager", QStringLiteral("made by the engine"));
@@ -103,6 +118,8 @@ bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
         m_delegate->application(urls);
 
     m_qml = std::make_unique<QQmlApplicationEngine>();
+    m_qml->addImageProvider(QString::fromLatin1(BookmarkImageProvider::kName),
+                            new BookmarkImageProvider(m_delegate->engine()->bookmarks()));
     m_qml->setInitialProperties({
         {QStringLiteral("engine"), QVariant::fromValue(m_delegate->engine())},
         {QStringLiteral("appDelegate"), QVariant::fromValue(m_delegate.get())},

@@ -23,7 +23,19 @@ QtObject {
         "bookmark.fill": "bookmark",
         "captions.bubble": "closed_caption",
         "pip": "picture_in_picture_alt",
-        "pip.fill": "picture_in_picture"
+        "pip.fill": "picture_in_picture",
+        "bookmark": "bookmark_border",
+        "film": "movie",
+        "waveform": "graphic_eq",
+        "xmark": "close",
+        "checkmark.circle.fill": "check_circle",
+        "circle": "radio_button_unchecked",
+        "plus.circle": "add_circle_outline",
+        "info.circle.fill": "info",
+        "arrow.up.forward.square": "open_in_new",
+        "repeat": "repeat",
+        "rectangle.expand.vertical": "fullscreen",
+        "waveform.badge.plus": "graphic_eq"
     })
 
     // The ligature of a symbol name; a name without an entry draws nothing.

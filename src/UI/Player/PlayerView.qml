@@ -212,6 +212,16 @@ Item {
             enabled: !viewModel.isTransitioningFullScreen
             NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut }
         }
+        Loader {
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            active: viewModel.sidebarTab !== PlayerViewModel.NoTab
+            sourceComponent: SidePanel {
+                engine: playerView.engine
+                viewModel: playerView.model
+            }
+        }
     }
 
     // The shortcut guide lies over everything while it is shown.
@@ -220,6 +230,15 @@ Item {
         objectName: "shortcutGuideSlot"
         anchors.fill: parent
         visible: viewModel.showShortcutGuide
+        Loader {
+            id: guideLoader
+            anchors.fill: parent
+            active: viewModel.showShortcutGuide
+            sourceComponent: ShortcutGuide {
+                engine: playerView.engine
+                viewModel: playerView.model
+            }
+        }
     }
 
     component TitleOverlay: Item {
