@@ -16,6 +16,9 @@
 #include "UI/Player/DisplayedImageView.h"
 #include "UI/Player/OSDManager.h"
 #include "UI/Player/PlayerViewModel.h"
+#include "UI/Settings/KeyBindingListModel.h"
+#include "UI/Settings/KeyRecorder.h"
+#include "UI/Settings/StoredSetting.h"
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 
 void TavrelPlayerApp::prepareProcess()
@@ -45,6 +48,11 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterType<MPVVideoView>(uri, 1, 0, "MPVVideoView");
     qmlRegisterType<PlayerViewModel>(uri, 1, 0, "PlayerViewModel");
     qmlRegisterType<DisplayedImageView>(uri, 1, 0, "DisplayedImageView");
+    qmlRegisterType<StoredSetting>(uri, 1, 0, "StoredSetting");
+    qmlRegisterType<KeyRecorder>(uri, 1, 0, "KeyRecorder");
+    qmlRegisterType<KeyBindingListModel>(uri, 1, 0, "KeyBindingListModel");
+    qmlRegisterSingletonType<SettingsFormat>(uri, 1, 0, "SettingsFormat",
+                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new SettingsFormat; });
     qmlRegisterSingletonType<SpringEasing>(uri, 1, 0, "Spring",
                                            [](QQmlEngine*, QJSEngine*) -> QObject* { return new SpringEasing; });
     qmlRegisterUncreatableType<OSDManager>(uri, 1, 0, "OSDManager", QStringLiteral("made by the engine"));

@@ -16,7 +16,10 @@ QtObject {
         "exclamationmark.triangle": "warning_amber",
         "folder": "folder_open",
         "list.bullet": "format_list_bulleted",
-        "keyboard": "keyboard"
+        "keyboard": "keyboard",
+        "gear": "settings",
+        "play.circle": "play_circle_outline",
+        "paintbrush": "brush"
     })
 
     // The ligature of a symbol name; a name without an entry draws nothing.
