@@ -37,6 +37,7 @@ Item {
                 required property var modelData
                 required property int index
                 objectName: "settingsTab_" + modelData.title
+                text: modelData.title
                 width: 96
                 height: 52
                 contentItem: Column {
@@ -49,7 +50,7 @@ Item {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: tabButton.modelData.title
+                        text: tabButton.text
                         font.family: Theme.systemFont
                         font.pixelSize: Theme.footnoteSize
                         color: tabButton.checked ? Theme.accent : Theme.secondaryLabel

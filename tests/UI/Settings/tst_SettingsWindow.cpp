@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -196,6 +198,26 @@ private Q_SLOTS:
             QVERIFY2(!storedInFile(key).isValid(), qPrintable(key));
             QVERIFY2(!text.contains(key.toLatin1() + '='), qPrintable(key));
         }
+    }
+
+    void withoutAnEngineThreeTabs()
+    {
+        STEP(launch());
+        QQmlComponent component(qmlEngine(settings()));
+        // Placed beside the module's own files, which see each other.
+        component.setData("import TavrelPlayer\nSettingsView {}",
+                          QUrl(QStringLiteral("qrc:/qt/qml/TavrelPlayer/WithoutEngine.qml")));
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        auto* root = qobject_cast<QQuickItem*>(view.get());
+        QStringList titles;
+        for (const QVariant& tab : view->property("tabs").toList())
+            titles << tab.toMap().value("title").toString();
+        QCOMPARE(titles, QStringList({"General", "Playback", "Appearance"}));
+        QVERIFY(findItem(root, "settingsTab_Appearance"));
+        QVERIFY(!findItem(root, "settingsTab_Key Bindings"));
+        QVERIFY(!findItem(root, "keyBindingSettings"));
+        QCOMPARE(item("settingsView")->property("tabs").toList().size(), 4);
     }
 
     void storedValueOutsideTheRangeShowsAsStored()
