@@ -32,8 +32,13 @@ namespace FileSystem {
 
 bool exists(const QString& path)
 {
+    return exists(QFile::encodeName(path));
+}
+
+bool exists(const QByteArray& nativePath)
+{
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::stat(nativePath.constData(), &st) == 0;
 }
 
 void createDirectories(const QString& path, unsigned mode)

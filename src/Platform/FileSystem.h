@@ -31,6 +31,7 @@ namespace FileSystem {
 
 // True when anything (file, folder, or a link to one) exists at the path.
 bool exists(const QString& path);
+bool exists(const QByteArray& nativePath);
 
 // True when the path, given as the file system's bytes, is a folder (or a link to one).
 bool isDirectory(const QByteArray& nativePath);

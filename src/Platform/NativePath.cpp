@@ -1,6 +1,13 @@
 #include "Platform/NativePath.h"
 
+#include <cerrno>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
+#include <QList>
 
 namespace NativePath {
 
@@ -26,6 +33,35 @@ QByteArray fromUrl(const QUrl& url)
     if (!url.host().isEmpty())
         return QFile::encodeName(url.toLocalFile());
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+QByteArray currentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return QFile::encodeName(QDir::currentPath());
+        buffer.resize(buffer.size() * 2);
+    }
+    return QByteArray(buffer.data());
+}
+
+QByteArray absolutePath(const QByteArray& path, const QByteArray& base)
+{
+    const QByteArray joined = path.startsWith('/') ? path : base + '/' + path;
+    QList<QByteArray> parts;
+    for (const QByteArray& part : joined.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            // ".." of the root is the root.
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return '/' + parts.join('/');
 }
 
 QString lastPathComponent(const QUrl& url)

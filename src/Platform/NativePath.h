@@ -17,6 +17,14 @@ QUrl toUrl(const QByteArray& path);
 // The bytes of a local file URL's path; empty for a URL that is not local.
 QByteArray fromUrl(const QUrl& url);
 
+// The working folder of the process.
+QByteArray currentDirectory();
+
+// The path made absolute against the absolute folder `base` when it is
+// relative, with "." and ".." components, repeated and trailing slashes
+// taken out. Only '/' and dots are looked at: the names' bytes stay as they are.
+QByteArray absolutePath(const QByteArray& path, const QByteArray& base);
+
 // The last path component of a URL as text (undecodable bytes show as U+FFFD),
 // ignoring trailing slashes.
 QString lastPathComponent(const QUrl& url);

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "Platform/CFormat.h"
 
 std::optional<double> parseDefaultsNumber(const QVariant& value)
@@ -46,9 +49,18 @@ UserDefaults::UserDefaults()
 
 void UserDefaults::reload()
 {
-    m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QStringLiteral("TavrelPlayer"),
-                                             QStringLiteral("TavrelPlayer"));
+    // The native form on Linux: ~/.config/TavrelPlayer/TavrelPlayer.conf.
+    const auto open = [] {
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                           QStringLiteral("TavrelPlayer"), QStringLiteral("TavrelPlayer"));
+    };
+    m_settings = open();
+    // Earlier builds wrote the same INI text as TavrelPlayer.ini beside it;
+    // that file is taken over once so its values are not lost.
+    const QString file = m_settings->fileName();
+    const QString earlier = QFileInfo(file).path() + QStringLiteral("/TavrelPlayer.ini");
+    if (!QFileInfo::exists(file) && QFileInfo::exists(earlier) && QFile::rename(earlier, file))
+        m_settings = open();
 }
 
 QString UserDefaults::fileName() const

@@ -41,6 +41,12 @@ AppDelegate::~AppDelegate()
     applicationWillTerminate();
 }
 
+void AppDelegate::createVideoLayer()
+{
+    if (!m_videoLayer && !m_terminated)
+        m_videoLayer = std::make_unique<MPVVideoLayer>(m_engine->decoder());
+}
+
 void AppDelegate::applicationDidFinishLaunching(QWindow* mainWindow)
 {
     configureMainWindow(mainWindow);

@@ -11,14 +11,16 @@
 #include <QVariantAnimation>
 
 #include "Core/Engine/PlaybackEngine.h"
+#include "Core/Renderer/MPVVideoLayer.h"
 #include "TavrelPlayerApp/RecentFilesMenu.h"
 
 #include <QWindow>
 
 // The application's delegate and the player window's: it owns the one
-// engine, dresses the main window when launching has finished, keeps the
-// window's frame saved, animates full screen, and tears playback down when
-// the application quits. GUI thread only.
+// engine and the video layer that draws its decoder's video, dresses the main
+// window when launching has finished, keeps the window's frame saved,
+// animates full screen, and tears playback down when the application quits.
+// GUI thread only.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,12 @@ public:
 
     PlaybackEngine* engine() const { return m_engine.get(); }
     RecentFilesMenu* recentFiles() const { return m_recentFiles.get(); }
+
+    // Makes the video layer and with it mpv's render context, once, before
+    // any view exists: the views attach to it and may come and go, while the
+    // render context lives until the application quits.
+    void createVideoLayer();
+    MPVVideoLayer* videoLayer() const { return m_videoLayer.get(); }
 
     // Files handed to the application from outside (its arguments, a second
     // start): opened as the desktop's open requests are. Requests that arrive
@@ -86,6 +94,7 @@ private:
 
     std::unique_ptr<PlaybackEngine> m_engine;
     std::unique_ptr<RecentFilesMenu> m_recentFiles;
+    std::unique_ptr<MPVVideoLayer> m_videoLayer; // goes before the engine and its decoder
     QList<QList<QUrl>> m_pendingOpenRequests;
     QPointer<QWindow> m_mainWindow;
     QList<QMetaObject::Connection> m_windowObservers;

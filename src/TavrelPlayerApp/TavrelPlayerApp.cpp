@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -19,6 +18,7 @@
 #include "UI/Settings/KeyBindingListModel.h"
 #include "UI/Settings/KeyRecorder.h"
 #include "UI/Settings/StoredSetting.h"
+#include "Platform/NativePath.h"
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 
 void TavrelPlayerApp::prepareProcess()
@@ -66,23 +66,39 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterUncreatableType<RecentFilesMenu>(uri, 1, 0, "RecentFilesMenu", QStringLiteral("made by the delegate"));
 }
 
-TavrelPlayerApp::TavrelPlayerApp() : m_delegate(std::make_unique<AppDelegate>()) {}
+TavrelPlayerApp::TavrelPlayerApp(std::unique_ptr<SingleInstance> singleInstance)
+    : m_delegate(std::make_unique<AppDelegate>()), m_singleInstance(std::move(singleInstance))
+{
+}
 
-// The views go first: they hold the video layer, which the engine's decoder outlives.
+// The views go first, then the delegate with the video layer they showed and the engine.
 TavrelPlayerApp::~TavrelPlayerApp()
 {
     m_singleInstance.reset();
     m_qml.reset();
 }
 
-bool TavrelPlayerApp::handOverToRunningPlayer(const QStringList& fileArguments)
+QList<QByteArray> TavrelPlayerApp::fileArguments(int argc, char** argv)
 {
-    return SingleInstance::forwardToRunningInstance(
-        SingleInstance::urlsFromArguments(fileArguments, QDir::currentPath()));
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    return arguments;
 }
 
-bool TavrelPlayerApp::start(const QStringList& fileArguments)
+QList<QUrl> TavrelPlayerApp::fileURLs(const QList<QByteArray>& fileArguments)
 {
+    return SingleInstance::urlsFromArguments(fileArguments, NativePath::currentDirectory());
+}
+
+bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
+{
+    // mpv's render context first, then the files: mpv opens and decodes the
+    // first one while the views are being built.
+    m_delegate->createVideoLayer();
+    if (const QList<QUrl> urls = fileURLs(fileArguments); !urls.isEmpty())
+        m_delegate->application(urls);
+
     m_qml = std::make_unique<QQmlApplicationEngine>();
     m_qml->setInitialProperties({
         {QStringLiteral("engine"), QVariant::fromValue(m_delegate->engine())},
@@ -94,13 +110,15 @@ bool TavrelPlayerApp::start(const QStringList& fileArguments)
         return false;
     m_delegate->applicationDidFinishLaunching(window);
 
-    m_singleInstance = std::make_unique<SingleInstance>();
+    if (!m_singleInstance) {
+        m_singleInstance = std::make_unique<SingleInstance>();
+        m_singleInstance->listen();
+    }
     QObject::connect(m_singleInstance.get(), &SingleInstance::openRequested, m_delegate.get(),
                      [delegate = m_delegate.get()](const QList<QUrl>& urls) { delegate->application(urls); });
-    m_singleInstance->listen();
-    if (const QList<QUrl> urls = SingleInstance::urlsFromArguments(fileArguments, QDir::currentPath()); !urls.isEmpty())
-        m_delegate->application(urls);
-
+    // A player that is quitting takes no more requests: a later start becomes
+    // the player instead of waiting for an answer.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_singleInstance.get(), &SingleInstance::close);
     PlayAndQuitHook::installIfRequested(*this);
     return true;
 }

@@ -9,8 +9,9 @@
 
 class QQuickWindow;
 
-// The application: its delegate (which owns the engine) and its two scenes,
-// the player window and the settings window, both showing that one engine.
+// The application: its delegate (which owns the engine and the video layer)
+// and its two scenes, the player window and the settings window, both
+// showing that one engine.
 class TavrelPlayerApp
 {
 public:
@@ -22,16 +23,22 @@ public:
     // The C++ types the views use.
     static void registerQmlTypes();
 
-    TavrelPlayerApp();
+    // With the session's single instance when this start has claimed it
+    // already; without, `start()` listens itself.
+    explicit TavrelPlayerApp(std::unique_ptr<SingleInstance> singleInstance = {});
     ~TavrelPlayerApp();
 
-    // When a player already runs for this user, hands it the file arguments
-    // and returns true: this start has nothing more to do.
-    static bool handOverToRunningPlayer(const QStringList& fileArguments);
+    // The file arguments as the bytes the process was given: file names on
+    // Linux need not be UTF-8, which the QString arguments cannot hold.
+    static QList<QByteArray> fileArguments(int argc, char** argv);
 
-    // Builds the scenes and finishes launching, takes open requests of later
-    // starts, and opens the file arguments; false when the views do not load.
-    bool start(const QStringList& fileArguments = {});
+    // The file arguments as file URLs, relative paths taken from the working folder.
+    static QList<QUrl> fileURLs(const QList<QByteArray>& fileArguments);
+
+    // Makes the video layer, builds the scenes and finishes launching, takes
+    // open requests of later starts, and opens the file arguments; false when
+    // the views do not load.
+    bool start(const QList<QByteArray>& fileArguments = {});
 
     AppDelegate* delegate() const { return m_delegate.get(); }
     QQuickWindow* playerWindow() const;

@@ -51,22 +51,6 @@ Item {
         }
     }
 
-    Component {
-        id: recentItem
-        MenuItem {
-            property url fileUrl
-            contentItem: Text {
-                text: parent.text
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
-                color: parent.enabled ? "black" : "gray"
-                leftPadding: 8
-                verticalAlignment: Text.AlignVCenter
-            }
-            onTriggered: strip.recentFiles.open(fileUrl)
-        }
-    }
-
     MenuBar {
         id: menuBar
         anchors.left: windowButtons.right
@@ -88,12 +72,20 @@ Item {
                 color: menuBarItem.highlighted ? "#33FFFFFF" : "transparent"
                 radius: 4
             }
+
+            // Escape closes the open menu the way a click on its title does.
+            Shortcut {
+                sequence: "Escape"
+                enabled: menuBarItem.menu !== null && menuBarItem.menu.visible
+                onActivated: menuBarItem.triggered()
+            }
         }
 
-        Menu {
+        TitleMenu {
             title: qsTr("File")
-            MenuItem {
-                text: qsTr("Open...") + "\tCtrl+O"
+            MenuCommand {
+                text: qsTr("Open...")
+                shortcutText: "Ctrl+O"
                 onTriggered: strip.openRequested()
             }
             Menu {
@@ -104,33 +96,57 @@ Item {
                 onAboutToShow: rebuild()
 
                 function rebuild() {
-                    while (count > 0) {
-                        const item = takeItem(0)
-                        if (item)
-                            item.destroy()
+                    recentItems.model = strip.recentFiles ? strip.recentFiles.entries() : []
+                }
+
+                function take(item) {
+                    for (let i = 0; i < count; ++i) {
+                        if (itemAt(i) === item) {
+                            takeItem(i)
+                            return
+                        }
                     }
-                    const rows = strip.recentFiles ? strip.recentFiles.entries() : []
-                    for (let i = 0; i < rows.length; ++i) {
-                        addItem(recentItem.createObject(recentMenu, {
-                            text: rows[i].title, fileUrl: rows[i].url, enabled: rows[i].enabled
-                        }))
+                }
+
+                Instantiator {
+                    id: recentItems
+                    model: []
+                    delegate: MenuItem {
+                        id: recentItem
+                        required property var modelData
+                        text: modelData.title
+                        enabled: modelData.enabled
+                        contentItem: Text {
+                            text: recentItem.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
+                            color: recentItem.enabled ? "black" : "gray"
+                            leftPadding: 8
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        onTriggered: strip.recentFiles.open(modelData.url)
                     }
+                    onObjectAdded: (index, object) => recentMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => recentMenu.take(object)
                 }
             }
             MenuSeparator {}
-            MenuItem {
-                text: qsTr("Settings...") + "\tCtrl+,"
+            MenuCommand {
+                text: qsTr("Settings...")
+                shortcutText: "Ctrl+,"
                 onTriggered: strip.settingsRequested()
             }
-            MenuItem {
-                text: qsTr("Quit") + "\tCtrl+Q"
+            MenuCommand {
+                text: qsTr("Quit")
+                shortcutText: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }
-        Menu {
+        TitleMenu {
             title: qsTr("View")
-            MenuItem {
-                text: qsTr("Toggle Full Screen") + "\tCtrl+F"
+            MenuCommand {
+                text: qsTr("Toggle Full Screen")
+                shortcutText: "Ctrl+F"
                 onTriggered: strip.fullScreenRequested()
             }
         }

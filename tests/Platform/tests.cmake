@@ -11,3 +11,5 @@ tavrel_add_test(NAME tst_StandardFolders LABEL unit NO_MEDIA SOURCES ${TEST_DIR}
 # Real key events from the X server under real keyboard layouts.
 pkg_check_modules(XTEST REQUIRED IMPORTED_TARGET x11 xtst)
 tavrel_add_test(NAME tst_KeyCodes LABEL gui NO_MEDIA SOURCES ${TEST_DIR}/tst_KeyCodes.cpp LIBS PkgConfig::XTEST)
+tavrel_add_test(NAME tst_UserDefaults LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_UserDefaults.cpp)
+tavrel_add_test(NAME tst_TerminationSignals LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_TerminationSignals.cpp)

@@ -43,6 +43,25 @@ private Q_SLOTS:
             QCOMPARE(url, QUrl::fromLocalFile(text));
     }
 
+    void absolutePath_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("absolute");
+        QTest::newRow("relative") << QByteArray("a.mkv") << QByteArray("/base/dir/a.mkv");
+        QTest::newRow("absolute") << QByteArray("/x/a.mkv") << QByteArray("/x/a.mkv");
+        QTest::newRow("dot and dot-dot") << QByteArray("./sub/../../a.mkv") << QByteArray("/base/a.mkv");
+        QTest::newRow("repeated and trailing slashes") << QByteArray("sub//x/") << QByteArray("/base/dir/sub/x");
+        QTest::newRow("bytes not UTF-8") << QByteArray("\xff/./\xe9.mkv") << QByteArray("/base/dir/\xff/\xe9.mkv");
+        QTest::newRow("backslash stays") << QByteArray("a\\..\\b") << QByteArray("/base/dir/a\\..\\b");
+        QTest::newRow("above the root") << QByteArray("/../a") << QByteArray("/a");
+    }
+    void absolutePath()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, absolute);
+        QCOMPARE(NativePath::absolutePath(path, "/base/dir"), absolute);
+    }
+
     void otherUrlsHaveNoPath()
     {
         QVERIFY(NativePath::fromUrl(QUrl(QStringLiteral("https://example.com/a.mkv"))).isEmpty());

@@ -1,10 +1,12 @@
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QtConcurrent>
 #include <QtTest>
 
+#include "Platform/NativePath.h"
 #include "Platform/SingleInstance.h"
 #include "support/TestSupport.h"
 
@@ -17,7 +19,8 @@ private Q_SLOTS:
     {
         const QList<QUrl> urls = SingleInstance::urlsFromArguments(
             {"clip.mp4", "../up/other file.mkv", "/abs/a'b\nc.mp4", "-leading-dash.mp4",
-             "file:///media/x%20y.mkv", "http://example.invalid/v.mp4", "", "dir/"},
+             "file:///media/x%20y.mkv", "http://example.invalid/v.mp4", "", "dir/", "./caf\xe9.mkv",
+             "/abs/\xff\xfe/./x.mp4", "file:///media/%FF%41.mkv", "FILE:///media/raw \xfe.mkv"},
             "/home/u/videos");
         const QList<QUrl> expected{
             QUrl::fromLocalFile("/home/u/videos/clip.mp4"),
@@ -26,8 +29,20 @@ private Q_SLOTS:
             QUrl::fromLocalFile("/home/u/videos/-leading-dash.mp4"),
             QUrl::fromLocalFile("/media/x y.mkv"),
             QUrl::fromLocalFile("/home/u/videos/dir"),
+            NativePath::toUrl("/home/u/videos/caf\xe9.mkv"),
+            NativePath::toUrl("/abs/\xff\xfe/x.mp4"),
+            NativePath::toUrl("/media/\xff" "A.mkv"),
+            NativePath::toUrl("/media/raw \xfe.mkv"),
         };
         QCOMPARE(urls, expected);
+        QCOMPARE(NativePath::fromUrl(urls.at(6)), QByteArray("/home/u/videos/caf\xe9.mkv"));
+    }
+
+    void aWorkingFolderThatIsNotUTF8IsKept()
+    {
+        const QList<QUrl> urls = SingleInstance::urlsFromArguments({"a.mkv", "../b.mkv"}, "/m/\xe9t\xe9");
+        QCOMPARE(NativePath::fromUrl(urls.value(0)), QByteArray("/m/\xe9t\xe9/a.mkv"));
+        QCOMPARE(NativePath::fromUrl(urls.value(1)), QByteArray("/m/b.mkv"));
     }
 
     void aSecondStartHandsItsFilesToTheRunningOne()
@@ -39,12 +54,16 @@ private Q_SLOTS:
         SingleInstance second;
         QVERIFY(!second.listen());
 
-        const QList<QUrl> urls{QUrl::fromLocalFile("/v/one\nline.mkv"), QUrl::fromLocalFile("/v/two.mp4")};
+        // The bytes of each path arrive as they were sent.
+        const QList<QUrl> urls{QUrl::fromLocalFile("/v/one\nline.mkv"), NativePath::toUrl("/v/\xff\xfe two.mp4"),
+                               QUrl::fromLocalFile(QString::fromUtf8("/v/caf\xc3\xa9.mp4"))};
         auto forwarded = QtConcurrent::run([urls] { return SingleInstance::forwardToRunningInstance(urls); });
         QVERIFY(testsupport::waitUntil([&] { return forwarded.isFinished(); }, 5000));
         QVERIFY(forwarded.result());
         QCOMPARE(requests.count(), 1);
-        QCOMPARE(requests.at(0).at(0).value<QList<QUrl>>(), urls);
+        const QList<QUrl> received = requests.at(0).at(0).value<QList<QUrl>>();
+        QCOMPARE(received, urls);
+        QCOMPARE(NativePath::fromUrl(received.value(1)), QByteArray("/v/\xff\xfe two.mp4"));
     }
 
     void aLeftoverSocketOfADeadPlayerIsReplaced()
@@ -64,7 +83,12 @@ private Q_SLOTS:
         SingleInstance primary;
         QVERIFY(primary.listen());
         QSignalSpy requests(&primary, &SingleInstance::openRequested);
-        for (const QByteArray& junk : {QByteArray("\0\0\0\x08garbage!", 12), QByteArray("\xff\xff\xff\xff", 4)}) {
+        // Junk, a length beyond the limit, and a request whose count of paths
+        // claims far more than it holds.
+        const QByteArray junks[] = {QByteArray("\0\0\0\x08garbage!", 12), QByteArray("\xff\xff\xff\xff", 4),
+                                    QByteArray("\0\0\0\x08TPV2\xff\xff\xff\xff", 12),
+                                    QByteArray("\0\0\0\x0cTPV2\0\0\0\x01\x7f\xff\xff\xff", 16)};
+        for (const QByteArray& junk : junks) {
             QLocalSocket socket;
             socket.connectToServer(SingleInstance::socketPath());
             QVERIFY(socket.waitForConnected(1000));
@@ -78,6 +102,67 @@ private Q_SLOTS:
         QVERIFY(testsupport::waitUntil([&] { return forwarded.isFinished(); }, 5000));
         QVERIFY(forwarded.result());
         QCOMPARE(requests.count(), 1);
+    }
+
+    void claimListensWhenNoPlayerAnswers_data()
+    {
+        QTest::addColumn<bool>("leftoverFile");
+        QTest::newRow("no socket file") << false;
+        QTest::newRow("a dead player's socket file") << true;
+    }
+
+    void claimListensWhenNoPlayerAnswers()
+    {
+        QFETCH(bool, leftoverFile);
+        if (leftoverFile) {
+            QFile stale(SingleInstance::socketPath());
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        }
+        SingleInstance primary;
+        QCOMPARE(primary.claim({QUrl::fromLocalFile("/x.mp4")}), SingleInstance::Claim::Listening);
+        QSignalSpy requests(&primary, &SingleInstance::openRequested);
+        auto forwarded = QtConcurrent::run([] { return SingleInstance::forwardToRunningInstance({}); });
+        QVERIFY(testsupport::waitUntil([&] { return forwarded.isFinished(); }, 5000));
+        QVERIFY(forwarded.result());
+        QCOMPARE(requests.count(), 1);
+
+        primary.close();
+        QVERIFY(!QFile::exists(SingleInstance::socketPath()));
+    }
+
+    void claimHandsTheURLsToTheListeningPlayer()
+    {
+        SingleInstance primary;
+        QCOMPARE(primary.claim({}), SingleInstance::Claim::Listening);
+        QSignalSpy requests(&primary, &SingleInstance::openRequested);
+        const QList<QUrl> urls{NativePath::toUrl("/v/\xe9.mkv")};
+        auto claimed = QtConcurrent::run([urls] { return SingleInstance().claim(urls); });
+        QVERIFY(testsupport::waitUntil([&] { return claimed.isFinished(); }, 5000));
+        QCOMPARE(claimed.result(), SingleInstance::Claim::HandedOver);
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests.at(0).at(0).value<QList<QUrl>>(), urls);
+    }
+
+    // A player that quits while a request is on its way: the start tries
+    // again and becomes the player itself.
+    void aPlayerLeavingMidRequestLeavesTheSocketToTheNextStart()
+    {
+        QLocalServer leaving;
+        QVERIFY(leaving.listen(SingleInstance::socketPath()));
+        connect(&leaving, &QLocalServer::newConnection, this, [&] {
+            delete leaving.nextPendingConnection();
+            leaving.close();
+        });
+        auto claimed = QtConcurrent::run([] {
+            SingleInstance start;
+            const SingleInstance::Claim claim = start.claim({QUrl::fromLocalFile("/x.mp4")});
+            // Still listening afterwards: a third start hands over to it.
+            return std::pair(claim, claim == SingleInstance::Claim::Listening
+                                        && QFile::exists(SingleInstance::socketPath()));
+        });
+        QVERIFY(testsupport::waitUntil([&] { return claimed.isFinished(); }, 10000));
+        QCOMPARE(claimed.result().first, SingleInstance::Claim::Listening);
+        QVERIFY(claimed.result().second);
     }
 
     void noRunningPlayerMeansNoForwarding()

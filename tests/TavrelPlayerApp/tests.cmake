@@ -17,3 +17,9 @@ target_compile_definitions(tst_OpeningFiles PRIVATE TAVREL_APP_PATH="$<TARGET_FI
 add_dependencies(tst_OpeningFiles tavrelplayer)
 tavrel_add_test(NAME tst_AppKeys LABEL gui SOURCES ${TEST_DIR}/tst_AppKeys.cpp
   LIBS tavrel_ui tavrel_uiplugin TIMEOUT 120 ${TAVREL_GL_TEST_ENV})
+tavrel_add_test(NAME tst_PlayerProcess LABEL gui SOURCES ${TEST_DIR}/tst_PlayerProcess.cpp TIMEOUT 120)
+target_compile_definitions(tst_PlayerProcess PRIVATE TAVREL_APP_PATH="$<TARGET_FILE:tavrelplayer>")
+add_dependencies(tst_PlayerProcess tavrelplayer)
+if(TAVREL_SANITIZE)
+  target_compile_definitions(tst_PlayerProcess PRIVATE TAVREL_SANITIZE_BUILD)
+endif()

@@ -246,8 +246,11 @@ private Q_SLOTS:
             for (int i = 0; i < object->property("count").toInt(); ++i) {
                 QQuickItem* item = nullptr;
                 QVERIFY(QMetaObject::invokeMethod(object, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i)));
-                if (!item->property("text").toString().isEmpty())
-                    items.append(item->property("text").toString());
+                QString text = item->property("text").toString();
+                if (const QString keys = item->property("shortcutText").toString(); !keys.isEmpty())
+                    text += QLatin1Char('\t') + keys;
+                if (!text.isEmpty())
+                    items.append(text);
             }
             menus.insert(object->property("title").toString(), items);
         }
@@ -261,6 +264,9 @@ private Q_SLOTS:
         window()->setGeometry(0, 0, 960, 540);
         auto* view = window()->findChild<MPVVideoView*>();
         QVERIFY(view);
+        // The delegate's layer, made before the views.
+        QVERIFY(app->delegate()->videoLayer());
+        QCOMPARE(view->videoLayer(), app->delegate()->videoLayer());
         MPVDecoder* decoder = app->delegate()->engine()->decoder();
         // The video shows while the engine plays (the idle screen covers it before).
         testsupport::waitFor(app->delegate()->engine()->load(QUrl::fromLocalFile(fixture(QStringLiteral("video.mp4")))));
@@ -283,8 +289,12 @@ private Q_SLOTS:
         QCoro::waitFor(decoder->load(QFile::encodeName(fixture(QStringLiteral("video.mp4")))));
         decoder->setMPVFlag(mpvnames::kPause, false);
         QVERIFY(waitUntil([&] { return view->framesShown() > 3; }, 10000));
+        // Views come and go without touching the render context.
+        mpv_render_context* renderContext = decoder->renderContext();
+        delete view;
+        QCOMPARE(decoder->renderContext(), renderContext);
         app->delegate()->applicationWillTerminate();
-        QVERIFY(!view->videoLayer()->hasRenderContext());
+        QVERIFY(!app->delegate()->videoLayer()->hasRenderContext());
         QVERIFY(decoder->renderContext() == nullptr);
         QVERIFY(decoder->mpv() == nullptr);
     }

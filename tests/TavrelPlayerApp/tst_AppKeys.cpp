@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QFile>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -28,7 +29,7 @@ private Q_SLOTS:
     void keysActInThePlayerWindowFromLaunch()
     {
         app = std::make_unique<TavrelPlayerApp>();
-        QVERIFY(app->start({fixture("video.mp4")}));
+        QVERIFY(app->start({QFile::encodeName(fixture("video.mp4"))}));
         QQuickWindow* player = app->playerWindow();
         QVERIFY(QTest::qWaitForWindowExposed(player));
         player->requestActivate();
@@ -51,7 +52,7 @@ private Q_SLOTS:
     void keysOfTheSettingsWindowAreNotTaken()
     {
         app = std::make_unique<TavrelPlayerApp>();
-        QVERIFY(app->start({fixture("video.mp4")}));
+        QVERIFY(app->start({QFile::encodeName(fixture("video.mp4"))}));
         QVERIFY(waitUntil([&] { return engine()->state() == PlayerState::playing(); }, 10000));
         QQuickWindow* settings = app->settingsWindow();
         QVERIFY(settings);

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -11,7 +10,9 @@
 
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/PlaybackEngine.h"
+#include "Platform/NativePath.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "../Core/Renderer/TestBars.h"
 
@@ -26,6 +27,21 @@ bool isPlaying(PlaybackEngine* engine, const QString& fileName)
     return engine->state() == PlayerState::playing() && engine->currentURL().fileName() == fileName;
 }
 
+bool isPlayingPath(PlaybackEngine* engine, const QByteArray& path)
+{
+    return engine->state() == PlayerState::playing() && NativePath::fromUrl(engine->currentURL()) == path;
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    return path.left(path.lastIndexOf('/'));
+}
+
+QByteArray nameOf(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
 } // namespace
 
 class TestOpeningFiles : public QObject
@@ -38,11 +54,20 @@ class TestOpeningFiles : public QObject
 private Q_SLOTS:
     void cleanup() { app.reset(); }
 
+    void fileArgumentsPlayAtLaunch_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("UTF-8") << QByteArray("clip \xc3\xa9t\xc3\xa9.mp4");
+        QTest::newRow("not UTF-8") << QByteArray("clip \xff\xfe caf\xe9.mp4");
+    }
+
     void fileArgumentsPlayAtLaunch()
     {
+        QFETCH(QByteArray, name);
+        const QByteArray path = copyOfFixture(QStringLiteral("video.mp4"), name);
         app = std::make_unique<TavrelPlayerApp>();
-        QVERIFY(app->start({fixture("video.mp4")}));
-        QVERIFY(waitUntil([&] { return isPlaying(engine(), "video.mp4"); }, 10000));
+        QVERIFY(app->start({path}));
+        QVERIFY(waitUntil([&] { return isPlayingPath(engine(), path); }, 10000));
     }
 
     void aFolderArgumentPlaysAsAPlaylist()
@@ -51,7 +76,7 @@ private Q_SLOTS:
         QFile::link(fixture("video1080.mp4"), dir + "/part 10.mp4");
         QFile::link(fixture("video.mp4"), dir + "/part 9.mp4");
         app = std::make_unique<TavrelPlayerApp>();
-        QVERIFY(app->start({dir + "/"}));
+        QVERIFY(app->start({QFile::encodeName(dir) + "/"}));
         QVERIFY(waitUntil([&] { return isPlaying(engine(), "part 9.mp4"); }, 10000));
         QCOMPARE(engine()->playlist()->count(), 2);
     }
@@ -66,26 +91,38 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return isPlaying(engine(), "multitrack.mkv"); }, 10000));
     }
 
+    // The second start is given the bytes of the name, as a shell gives them.
+    void aSecondStartHandsItsFileOverAndExits_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("asURL");
+        QTest::newRow("UTF-8 path") << QByteArray("multitrack.mkv") << false;
+        QTest::newRow("path not UTF-8") << QByteArray("multi \xff\xfe.mkv") << false;
+        QTest::newRow("file URL not UTF-8") << QByteArray("multi \xe9%.mkv") << true;
+    }
+
     void aSecondStartHandsItsFileOverAndExits()
     {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, asURL);
+        const QByteArray path = copyOfFixture(QStringLiteral("multitrack.mkv"), name);
         app = std::make_unique<TavrelPlayerApp>();
-        QVERIFY(app->start({fixture("video.mp4")}));
+        QVERIFY(app->start({QFile::encodeName(fixture("video.mp4"))}));
         QVERIFY(waitUntil([&] { return isPlaying(engine(), "video.mp4"); }, 10000));
 
-        QProcess second;
-        second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.setWorkingDirectory(QFileInfo(fixture("multitrack.mkv")).absolutePath());
-        second.start(QStringLiteral(TAVREL_APP_PATH), {QStringLiteral("multitrack.mkv")});
-        QVERIFY(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 15000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        ChildProcess second;
+        const QByteArray argument = asURL ? NativePath::toUrl(path).toEncoded() : nameOf(path);
+        QVERIFY(second.start(TAVREL_APP_PATH, {argument}, folderOf(path)));
+        QVERIFY2(second.waitForExit(15000), second.output().constData());
+        QVERIFY2(second.exitedNormally(), second.output().constData());
         QCOMPARE(second.exitCode(), 0);
-        QVERIFY(waitUntil([&] { return isPlaying(engine(), "multitrack.mkv"); }, 10000));
+        QVERIFY(waitUntil([&] { return isPlayingPath(engine(), path); }, 10000));
     }
 
     void aMissingPathEndsInTheErrorState()
     {
         app = std::make_unique<TavrelPlayerApp>();
-        QVERIFY(app->start({scratchDir("none") + "/missing.mkv"}));
+        QVERIFY(app->start({QFile::encodeName(scratchDir("none")) + "/missing.mkv"}));
         QVERIFY(waitUntil([&] { return engine()->state().kind() == PlayerState::Kind::Error; }, 10000));
         QCOMPARE(engine()->state().message(), QStringLiteral("mpv command failed: loading failed"));
     }
@@ -111,7 +148,7 @@ private Q_SLOTS:
     void tenHandOversInOneTurnLeaveTheLastFilePlaying()
     {
         app = std::make_unique<TavrelPlayerApp>();
-        QVERIFY(app->start({fixture("video.mp4")}));
+        QVERIFY(app->start({QFile::encodeName(fixture("video.mp4"))}));
         QVERIFY(waitUntil([&] { return isPlaying(engine(), "video.mp4"); }, 10000));
         const QStringList names{"video.mp4", "multitrack.mkv", "long.mp4", "short.mp4", "video1080.mp4"};
         for (int round = 0; round < 10; ++round) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include "Platform/Log.h"
@@ -30,6 +32,14 @@ QString scratchDir(const QString& name)
     QDir dir(root);
     dir.mkpath(name);
     return dir.absoluteFilePath(name);
+}
+
+QByteArray copyOfFixture(const QString& fixtureName, const QByteArray& name)
+{
+    const QByteArray path = QFile::encodeName(scratchDir(QStringLiteral("named copies"))) + '/' + name;
+    std::filesystem::copy_file(QFile::encodeName(fixture(fixtureName)).toStdString(), path.toStdString(),
+                               std::filesystem::copy_options::overwrite_existing);
+    return path;
 }
 
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)

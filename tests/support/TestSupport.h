@@ -20,6 +20,10 @@ QString fixture(const QString& name);
 // A fresh folder below the test's own temporary root.
 QString scratchDir(const QString& name);
 
+// A copy of a fixture named by the given bytes (which need not be UTF-8) in
+// a scratch folder; its path.
+QByteArray copyOfFixture(const QString& fixtureName, const QByteArray& name);
+
 // Processes events until the predicate holds or the timeout passes.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 

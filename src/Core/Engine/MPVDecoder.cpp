@@ -220,6 +220,16 @@ void MPVDecoder::freeRenderContext()
     mpv_render_context_free(context);
 }
 
+void MPVDecoder::abandonRenderContext()
+{
+    mpv_render_context* context = m_renderContext.exchange(nullptr);
+    if (!context)
+        return;
+    // No more update callbacks into this object; libmpv allows this from any thread.
+    mpv_render_context_set_update_callback(context, nullptr, nullptr);
+    m_renderContextAbandoned.store(true);
+}
+
 void MPVDecoder::setRenderContextReleaser(std::function<void()> releaser)
 {
     m_renderContextReleaser = std::move(releaser);
@@ -240,13 +250,42 @@ void MPVDecoder::shutdown()
     m_eventThread.wait();
     m_pump = nullptr;
     if (m_renderContext.load()) {
+        closeVideoOutput();
         if (m_renderContextReleaser)
             m_renderContextReleaser();
-        freeRenderContext(); // no-op when the releaser already freed it
+        else
+            freeRenderContext();
+        // Never freed on this thread when its own could not free it.
+        abandonRenderContext();
     }
     if (m_mpv) {
-        mpv_destroy(m_mpv);
+        if (m_renderContextAbandoned.load())
+            Log::line(kTag, "the render context could not be freed: leaving mpv to the end of the process");
+        else
+            mpv_destroy(m_mpv);
         m_mpv = nullptr;
+    }
+}
+
+// Freeing the render context closes a video output that is still showing
+// frames, and that output waits up to 200 ms for a frame nobody draws any
+// more. So playback stops first, and the output closes while the layer still
+// draws; mpv's event queue, no longer drained by the events thread, says when.
+void MPVDecoder::closeVideoOutput()
+{
+    if (!m_mpv || !readFlag(kVoConfigured).value_or(false))
+        return;
+    if (command({kCmdStop}) < 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kVideoOutputCloseTimeout;
+    // mpv sends a video reconfiguration event once the output is gone.
+    while (readFlag(kVoConfigured).value_or(false)) {
+        const auto left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            Log::line(kTag, "the video output did not close in time");
+            return;
+        }
+        mpv_wait_event(m_mpv, left);
     }
 }
 

@@ -75,8 +75,15 @@ public:
     void initRenderContext(GetProcAddress getProcAddress, void* x11Display = nullptr, void* waylandDisplay = nullptr);
     // Frees the render context; on the same thread, with the same context current.
     void freeRenderContext();
+    // Forgets the render context without freeing it, for when its OpenGL
+    // context can no longer be made current: freeing it anywhere else would
+    // touch GL objects of no current context. libmpv wants the render context
+    // freed before the handle is destroyed, so shutdown then leaves the handle
+    // too; both go with the process. Any thread.
+    void abandonRenderContext();
     // Teardown calls this to have the render context freed on its own thread
-    // before the handle is destroyed; without one it is freed on the calling thread.
+    // before the handle is destroyed; without one it is freed on the calling
+    // thread. A releaser that could not free it leaves it abandoned.
     void setRenderContextReleaser(std::function<void()> releaser);
 
     // Commands (each does nothing without a handle unless said otherwise).
@@ -105,13 +112,16 @@ public:
     QList<MediaTrack> getTrackList() const;
     std::optional<MediaInfo> getMediaInfo() const;
 
-    // Ends the event thread, frees the render context and destroys the handle; once.
+    // Ends the event thread, stops playback and lets the video output close,
+    // frees the render context and destroys the handle; once.
     void shutdown();
 
     // How long load() waits for mpv to open or reject a file.
     static constexpr std::chrono::milliseconds kLoadTimeout{20000};
     // How long commandWithReply() waits for mpv's reply.
     static constexpr std::chrono::milliseconds kReplyTimeout{10000};
+    // How long shutdown waits for the video output to close.
+    static constexpr std::chrono::milliseconds kVideoOutputCloseTimeout{1000};
 
 Q_SIGNALS:
     // The render context exists: files can be loaded and shown (sent from the
@@ -138,6 +148,7 @@ private:
     };
 
     void setupMPV();
+    void closeVideoOutput();
     void checkError(int status) const;
     int command(const QByteArrayList& args) const;
     void commandAsync(const QByteArrayList& args) const;
@@ -169,6 +180,7 @@ private:
     float m_rate = 1.0f;
     bool m_isMuted = false;
     bool m_isShuttingDown = false;
+    std::atomic<bool> m_renderContextAbandoned{false};
 
     std::mutex m_renderUpdateMutex;
     std::shared_ptr<std::function<void()>> m_onRenderUpdate;

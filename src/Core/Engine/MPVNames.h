@@ -62,6 +62,7 @@ inline constexpr const char* kCurrentVideoDemuxHeight = "current-tracks/video/de
 inline constexpr const char* kCurrentAudioDemuxSamplerate = "current-tracks/audio/demux-samplerate";
 inline constexpr const char* kCurrentAudioDemuxChannelCount = "current-tracks/audio/demux-channel-count";
 inline constexpr const char* kPlaylistFirstId = "playlist/0/id";
+inline constexpr const char* kVoConfigured = "vo-configured";
 
 // Commands
 inline constexpr const char* kCmdLoadfile = "loadfile";
@@ -71,6 +72,7 @@ inline constexpr const char* kCmdFrameStep = "frame-step";
 inline constexpr const char* kCmdFrameBackStep = "frame-back-step";
 inline constexpr const char* kCmdSubAdd = "sub-add";
 inline constexpr const char* kCmdSubRemove = "sub-remove";
+inline constexpr const char* kCmdStop = "stop";
 
 // Command arguments
 inline constexpr const char* kArgAbsolute = "absolute";

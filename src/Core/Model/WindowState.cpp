@@ -80,11 +80,15 @@ bool WindowState::isUsableFrame(const QRectF& frame, const QList<QRectF>& screen
     }
     if (frame.width() < kMinimumWidth || frame.height() < kMinimumHeight)
         return false;
+    // The window is dragged by its title strip, so enough of it must lie on
+    // one screen: its whole height over a stretch the pointer can grab.
+    const QRectF strip(frame.x(), frame.y(), frame.width(), kTitleStripHeight);
     QRectF desktop;
-    bool onScreen = false;
+    bool reachable = false;
     for (const QRectF& screen : screenGeometries) {
         desktop = desktop.united(screen);
-        onScreen = onScreen || screen.intersects(frame);
+        const QRectF visible = screen.intersected(strip);
+        reachable = reachable || (visible.height() >= kTitleStripHeight && visible.width() >= kReachableStripWidth);
     }
-    return onScreen && frame.width() <= desktop.width() && frame.height() <= desktop.height();
+    return reachable && frame.width() <= desktop.width() && frame.height() <= desktop.height();
 }

@@ -20,6 +20,10 @@ public:
     static constexpr auto kFrameKey = "TavrelPlayer.WindowFrame";
     static constexpr double kMinimumWidth = 480;
     static constexpr double kMinimumHeight = 270;
+    // The strip along the window's top that carries its buttons and menus and
+    // moves the window, and how much of its width must lie on a screen.
+    static constexpr double kTitleStripHeight = 28;
+    static constexpr double kReachableStripWidth = 100;
 
     explicit WindowState(QObject* parent = nullptr);
 
@@ -36,9 +40,10 @@ public:
     void saveFrame(const QRectF& frame);
 
     // The saved frame, when it is complete, finite, at least the minimum size,
-    // no larger than the screens together and on one of them. A frame written
+    // no larger than the screens together, and its title strip reachable: its
+    // full height over at least 100 px of width on one screen. A frame written
     // while another monitor was attached, or edited by hand, would otherwise
-    // put the window where nobody can see or reach it.
+    // put the window where nobody can see or drag it.
     std::optional<QRectF> loadSavedFrame(const QList<QRectF>& screenGeometries) const;
 
     // The checks above, for any frame.

@@ -28,6 +28,13 @@ void* getProcAddress(void*, const char* name)
     return reinterpret_cast<void*>(context->getProcAddress(QByteArray(name)));
 }
 
+// Every layer that exists, for views to find the one of their decoder. GUI thread.
+QList<MPVVideoLayer*>& layers()
+{
+    static QList<MPVVideoLayer*> list;
+    return list;
+}
+
 } // namespace
 
 // The render-update callback runs on a thread of libmpv's and may still be
@@ -71,6 +78,7 @@ MPVVideoLayer::MPVVideoLayer(MPVDecoder* decoder, QObject* parent)
     if (!m_hasRenderContext.load())
         return;
 
+    layers().append(this);
     decoder->setRenderContextReleaser([this] { releaseRenderContext(); });
     std::weak_ptr<UpdateGate> gate = m_updateGate;
     decoder->setOnRenderUpdate([gate] {
@@ -84,6 +92,7 @@ MPVVideoLayer::MPVVideoLayer(MPVDecoder* decoder, QObject* parent)
 
 MPVVideoLayer::~MPVVideoLayer()
 {
+    layers().removeOne(this);
     {
         std::lock_guard lock(m_updateGate->mutex);
         m_updateGate->layer = nullptr;
@@ -94,17 +103,19 @@ MPVVideoLayer::~MPVVideoLayer()
         m_decoder->setOnRenderUpdate(nullptr);
         m_decoder->setRenderContextReleaser(nullptr);
     }
+    // Views that still hold a frame keep it; no newer one is handed out.
+    m_frames->withdraw();
     QMetaObject::invokeMethod(
         m_glContextObject,
         [this] {
             if (m_context && m_context->makeCurrent(m_surface.get())) {
-                for (Slot& slot : m_slots)
-                    slot.fbo.reset();
+                for (auto& framebuffer : m_framebuffers)
+                    framebuffer.reset();
                 m_context->doneCurrent();
             } else {
                 // Deleting them would call OpenGL without a current context.
-                for (Slot& slot : m_slots)
-                    (void)slot.fbo.release();
+                for (auto& framebuffer : m_framebuffers)
+                    (void)framebuffer.release();
             }
             m_context.reset();
         },
@@ -112,6 +123,17 @@ MPVVideoLayer::~MPVVideoLayer()
     m_thread.quit();
     m_thread.wait();
     m_surface.reset();
+}
+
+MPVVideoLayer* MPVVideoLayer::forDecoder(const MPVDecoder* decoder)
+{
+    if (!decoder)
+        return nullptr;
+    for (MPVVideoLayer* layer : std::as_const(layers())) {
+        if (layer->m_decoder.data() == decoder)
+            return layer;
+    }
+    return nullptr;
 }
 
 void MPVVideoLayer::initializeOnGLThread(void* x11Display, void* waylandDisplay)
@@ -138,7 +160,9 @@ void MPVVideoLayer::update(bool force)
 {
     if (force)
         m_forceDraw.store(true);
-    QMetaObject::invokeMethod(m_glContextObject, [this] { renderPass(); }, Qt::QueuedConnection);
+    // One queued pass serves every request made before it starts.
+    if (!m_passQueued.exchange(true))
+        QMetaObject::invokeMethod(m_glContextObject, [this] { renderPass(); }, Qt::QueuedConnection);
 }
 
 void MPVVideoLayer::setTargetSize(const QSize& pixels)
@@ -158,27 +182,9 @@ QSize MPVVideoLayer::targetSize() const
     return m_targetSize;
 }
 
-std::optional<MPVVideoLayer::Frame> MPVVideoLayer::takeFrame()
-{
-    std::lock_guard lock(m_mutex);
-    if (m_publishedSlot < 0)
-        return std::nullopt;
-    m_shownSlot = m_publishedSlot;
-    const auto i = static_cast<size_t>(m_publishedSlot);
-    return Frame{m_slotTextures[i], m_slotSizes[i], m_serial};
-}
-
-int MPVVideoLayer::freeSlotIndex() const
-{
-    for (int i = 0; i < static_cast<int>(m_slots.size()); ++i) {
-        if (i != m_publishedSlot && i != m_shownSlot)
-            return i;
-    }
-    return -1; // cannot happen with three slots
-}
-
 void MPVVideoLayer::renderPass()
 {
+    m_passQueued.store(false);
     if (!m_renderContext || !m_context || !m_context->makeCurrent(m_surface.get()))
         return;
     // mpv's advanced control wants this after every update callback; it also
@@ -189,27 +195,23 @@ void MPVVideoLayer::renderPass()
         return;
     m_forceDraw.store(false);
 
-    int index;
-    QSize size;
-    {
+    const QSize size = [this] {
         std::lock_guard lock(m_mutex);
-        index = freeSlotIndex();
-        size = m_targetSize.isEmpty() ? kFallbackSize : m_targetSize;
-    }
+        return m_targetSize.isEmpty() ? kFallbackSize : m_targetSize;
+    }();
+    // A slot that no view shows any more, once their sampling is over.
+    const int index = m_frames->takeFreeSlot();
     if (index < 0)
         return;
-    Slot& slot = m_slots[static_cast<size_t>(index)];
-    if (!slot.fbo || slot.fbo->size() != size) {
-        slot.fbo = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::NoAttachment,
-                                                             GL_TEXTURE_2D, GL_RGBA8);
-        std::lock_guard lock(m_mutex);
-        m_slotTextures[static_cast<size_t>(index)] = slot.fbo->texture();
-        m_slotSizes[static_cast<size_t>(index)] = size;
+    std::unique_ptr<QOpenGLFramebufferObject>& framebuffer = m_framebuffers[size_t(index)];
+    if (!framebuffer || framebuffer->size() != size) {
+        framebuffer = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::NoAttachment,
+                                                                 GL_TEXTURE_2D, GL_RGBA8);
     }
 
     // Not flipped: the scene graph's OpenGL backend samples a texture with
     // OpenGL's origin at the bottom, as mpv draws into a framebuffer object.
-    mpv_opengl_fbo target{static_cast<int>(slot.fbo->handle()), size.width(), size.height(), 0};
+    mpv_opengl_fbo target{static_cast<int>(framebuffer->handle()), size.width(), size.height(), 0};
     int flipY = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &target},
@@ -217,15 +219,8 @@ void MPVVideoLayer::renderPass()
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(m_renderContext, params);
-    // The scene graph samples the texture from another context: it must be complete.
-    m_context->functions()->glFinish();
+    m_frames->publish(index, framebuffer->texture(), size);
     mpv_render_context_report_swap(m_renderContext);
-
-    {
-        std::lock_guard lock(m_mutex);
-        m_publishedSlot = index;
-        ++m_serial;
-    }
     m_frameCount.fetch_add(1);
     Q_EMIT frameReady();
 }
@@ -245,21 +240,18 @@ void MPVVideoLayer::releaseOnGLThread()
 {
     if (!m_renderContext)
         return;
+    MPVDecoder* decoder = m_decoder.data();
     if (!m_context || !m_context->makeCurrent(m_surface.get())) {
-        // Freeing without the context would touch GL objects of no current
-        // context; leaking them at exit is the lesser harm.
+        // Freeing it here or on any other thread would touch GL objects of no
+        // current context: it is left to the end of the process.
         Log::line(kTag, "could not make the OpenGL context current to free the render context");
-        return;
-    }
-    // The decoder is alive: it calls us from its own shutdown, or we are
-    // destroyed while it exists (the GUI thread waits for this either way).
-    if (MPVDecoder* decoder = m_decoder.data())
+        if (decoder)
+            decoder->abandonRenderContext();
+    } else if (decoder) {
+        // The decoder is alive: it calls us from its own shutdown, or we are
+        // destroyed while it exists (the GUI thread waits for this either way).
         decoder->freeRenderContext();
+    }
     m_renderContext = nullptr;
     m_hasRenderContext.store(false);
-    for (Slot& slot : m_slots)
-        slot.fbo.reset();
-    std::lock_guard lock(m_mutex);
-    m_publishedSlot = -1;
-    m_shownSlot = -1;
 }

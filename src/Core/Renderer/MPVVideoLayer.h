@@ -4,7 +4,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +11,8 @@
 #include <QThread>
 
 #include <mpv/render.h>
+
+#include "Core/Renderer/VideoFrameSlots.h"
 
 class MPVDecoder;
 class QOffscreenSurface;
@@ -26,6 +27,10 @@ class QOpenGLFramebufferObject;
 // no window shows the video, and the view can move between windows without
 // mpv's render context being recreated.
 //
+// The application makes one layer for its decoder at start-up and keeps it
+// until it quits; views attach to it and go without touching mpv's render
+// context, which lives as long as the layer or until the decoder shuts down.
+//
 // Created and destroyed on the GUI thread; update() and the frame accessors
 // are safe from any thread.
 class MPVVideoLayer : public QObject
@@ -33,18 +38,13 @@ class MPVVideoLayer : public QObject
     Q_OBJECT
 
 public:
-    // A finished frame: a texture of the shared context and its pixel size.
-    struct Frame
-    {
-        unsigned int texture = 0;
-        QSize size;
-        quint64 serial = 0;
-    };
-
     // Starts the GL thread and creates mpv's render context there before
     // returning, so that a file can be loaded right after.
     explicit MPVVideoLayer(MPVDecoder* decoder, QObject* parent = nullptr);
     ~MPVVideoLayer() override;
+
+    // The layer that draws this decoder's video, when one exists. GUI thread.
+    static MPVVideoLayer* forDecoder(const MPVDecoder* decoder);
 
     // Whether mpv's render context exists and is drawn by this layer.
     bool hasRenderContext() const { return m_hasRenderContext.load(); }
@@ -57,14 +57,17 @@ public:
     void setTargetSize(const QSize& pixels);
     QSize targetSize() const;
 
-    // The newest published frame, now marked as shown so that it is not
-    // drawn into again until a newer one is taken. Render thread of the view.
-    std::optional<Frame> takeFrame();
+    // The finished frames, for the views' render threads to hold while they
+    // show them; they outlive the layer while a view still holds one.
+    std::shared_ptr<VideoFrameSlots> frames() const { return m_frames; }
     // How many frames have been published so far.
     quint64 frameCount() const { return m_frameCount.load(); }
 
     // Frees mpv's render context on the GL thread with the context current,
     // blocking until done. The decoder calls it before destroying its handle.
+    // When the context cannot be made current there, the render context is
+    // left to the end of the process instead (see MPVDecoder::abandonRenderContext).
+    // The last frame stays with the views.
     void releaseRenderContext();
 
 Q_SIGNALS:
@@ -72,16 +75,11 @@ Q_SIGNALS:
     void frameReady();
 
 private:
-    struct Slot
-    {
-        std::unique_ptr<QOpenGLFramebufferObject> fbo;
-    };
     struct UpdateGate;
 
     void initializeOnGLThread(void* x11Display, void* waylandDisplay);
     void renderPass();
     void releaseOnGLThread();
-    int freeSlotIndex() const;
 
     QPointer<MPVDecoder> m_decoder;
     QThread m_thread;
@@ -91,15 +89,14 @@ private:
     mpv_render_context* m_renderContext = nullptr; // GL thread only
     std::atomic<bool> m_hasRenderContext{false};
     std::atomic<bool> m_forceDraw{false};
+    std::atomic<bool> m_passQueued{false};
     std::shared_ptr<UpdateGate> m_updateGate;
+
+    const std::shared_ptr<VideoFrameSlots> m_frames = std::make_shared<VideoFrameSlots>();
+    // The framebuffers of the slots, GL thread only.
+    std::array<std::unique_ptr<QOpenGLFramebufferObject>, VideoFrameSlots::kMaximumCount> m_framebuffers;
+    std::atomic<quint64> m_frameCount{0};
 
     mutable std::mutex m_mutex; // guards what follows
     QSize m_targetSize;
-    std::array<Slot, 3> m_slots;
-    std::array<QSize, 3> m_slotSizes;
-    std::array<unsigned int, 3> m_slotTextures{};
-    int m_publishedSlot = -1;
-    int m_shownSlot = -1;
-    quint64 m_serial = 0;
-    std::atomic<quint64> m_frameCount{0};
 };

@@ -12,19 +12,117 @@
 
 namespace {
 
-// A texture node that owns the wrapper of the frame it shows and drops the
-// previous wrapper when the next frame arrives (the texture stays the layer's).
-class VideoFrameNode : public QSGSimpleTextureNode
+// Where a frame is drawn in the view's bounds. A frame rendered at the view's
+// size fills them; any other (the last frame while a resize waits for one of
+// the new size) keeps its own shape, centred, with black around it, so its
+// picture is not stretched while mpv's letterboxing changes.
+QRectF pictureRect(const QRectF& bounds, const QSize& frame, const QSize& viewPixels)
+{
+    if (frame == viewPixels || frame.isEmpty() || bounds.isEmpty())
+        return bounds;
+    const double frameAspect = double(frame.width()) / frame.height();
+    if (bounds.width() / bounds.height() > frameAspect) {
+        const double width = bounds.height() * frameAspect;
+        return QRectF(bounds.x() + (bounds.width() - width) / 2, bounds.y(), width, bounds.height());
+    }
+    const double height = bounds.width() / frameAspect;
+    return QRectF(bounds.x(), bounds.y() + (bounds.height() - height) / 2, bounds.width(), height);
+}
+
+// The view's content: the frame's picture and black wherever it does not
+// reach, all black before the first frame. It holds the frame it shows, so
+// that the layer does not draw into it, and lets it go (with a fence after
+// this window's last use of it) when the next one comes or the node goes.
+// It owns the wrapper of the frame's texture; the texture stays the layer's.
+class VideoFrameNode : public QSGNode
 {
 public:
-    void showTexture(QSGTexture* texture)
+    VideoFrameNode()
     {
-        setTexture(texture);
+        for (QSGSimpleRectNode* bar : m_bars) {
+            bar->setColor(Qt::black);
+            appendChildNode(bar);
+        }
+    }
+    ~VideoFrameNode() override { releaseFrame(); }
+
+    bool hasPicture() const { return m_texture != nullptr; }
+    // The serial of the frame it holds of these frames; 0 for none.
+    quint64 shownSerial(const VideoFrameSlots* frames) const
+    {
+        return m_held && m_slots.get() == frames ? m_held->serial : 0;
+    }
+
+    void showFrame(std::shared_ptr<VideoFrameSlots> frames, const VideoFrameSlots::Frame& frame, QQuickWindow* window)
+    {
+        if (!m_picture) {
+            m_picture = new QSGSimpleTextureNode;
+            m_picture->setFiltering(QSGTexture::Linear);
+            appendChildNode(m_picture);
+        }
+        QSGTexture* texture = QNativeInterface::QSGOpenGLTexture::fromNative(frame.texture, window, frame.size,
+                                                                             QQuickWindow::TextureIsOpaque);
+        m_picture->setTexture(texture);
         m_texture.reset(texture);
+        releaseFrame();
+        m_slots = std::move(frames);
+        m_held = frame;
+    }
+
+    void showBlack()
+    {
+        if (m_picture) {
+            removeChildNode(m_picture);
+            delete m_picture;
+            m_picture = nullptr;
+        }
+        m_texture.reset();
+        releaseFrame();
+    }
+
+    // Places the picture in `bounds` and the black bars beside or above and
+    // below it; without a picture the first bar covers everything. A picture
+    // drawn pixel for pixel is sampled without filtering, which shows the
+    // same and costs less. Only what changed is marked for the renderer.
+    void layout(const QRectF& bounds, const QRectF& picture, bool pixelForPixel)
+    {
+        if (!m_picture) {
+            setBars(bounds, QRectF());
+            return;
+        }
+        m_picture->setRect(picture);
+        m_picture->setFiltering(pixelForPixel ? QSGTexture::Nearest : QSGTexture::Linear);
+        if (picture.width() < bounds.width()) {
+            setBars(QRectF(bounds.left(), bounds.top(), picture.left() - bounds.left(), bounds.height()),
+                    QRectF(picture.right(), bounds.top(), bounds.right() - picture.right(), bounds.height()));
+        } else {
+            setBars(QRectF(bounds.left(), bounds.top(), bounds.width(), picture.top() - bounds.top()),
+                    QRectF(bounds.left(), picture.bottom(), bounds.width(), bounds.bottom() - picture.bottom()));
+        }
     }
 
 private:
+    void setBars(const QRectF& first, const QRectF& second)
+    {
+        if (m_bars[0]->rect() != first)
+            m_bars[0]->setRect(first);
+        if (m_bars[1]->rect() != second)
+            m_bars[1]->setRect(second);
+    }
+
+    void releaseFrame()
+    {
+        if (m_held && m_slots)
+            m_slots->release(*m_held);
+        m_held.reset();
+        m_slots.reset();
+    }
+
+    QSGSimpleRectNode* m_bars[2] = {new QSGSimpleRectNode, new QSGSimpleRectNode};
+    QSGSimpleTextureNode* m_picture = nullptr;
     std::unique_ptr<QSGTexture> m_texture;
+    std::shared_ptr<VideoFrameSlots> m_slots;
+    std::optional<VideoFrameSlots::Frame> m_held;
 };
 
 } // namespace
@@ -42,24 +140,40 @@ void MPVVideoView::setEngine(PlaybackEngine* engine)
         return;
     m_engine = engine;
     Q_EMIT engineChanged();
-    makeLayerIfReady();
+    attachToLayer();
 }
 
 void MPVVideoView::componentComplete()
 {
     QQuickItem::componentComplete();
-    makeLayerIfReady();
+    attachToLayer();
 }
 
-void MPVVideoView::makeLayerIfReady()
+void MPVVideoView::attachToLayer()
 {
-    if (m_layer || !m_engine || !isComponentComplete() || !m_engine->decoder())
+    if (!isComponentComplete())
         return;
-    m_layer = std::make_unique<MPVVideoLayer>(m_engine->decoder());
-    // The layer signals from its own thread; the repaint is requested here.
-    connect(m_layer.get(), &MPVVideoLayer::frameReady, this, &QQuickItem::update, Qt::QueuedConnection);
-    m_layer->setTargetSize(m_pixelSize);
+    MPVVideoLayer* layer = m_engine ? MPVVideoLayer::forDecoder(m_engine->decoder()) : nullptr;
+    if (layer == m_layer)
+        return;
+    disconnect(m_frameConnection);
+    m_layer = layer;
+    if (m_layer) {
+        // The layer signals from its own thread; the repaint is requested here.
+        m_frameConnection = connect(m_layer.data(), &MPVVideoLayer::frameReady, this, &QQuickItem::update,
+                                    Qt::QueuedConnection);
+        m_layer->setTargetSize(m_pixelSize);
+        m_layer->update(true);
+    }
     update();
+}
+
+bool MPVVideoView::coversWholePixels(const QSize& frame) const
+{
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QRectF scene = mapRectToScene(boundingRect());
+    const QRectF device(scene.topLeft() * ratio, scene.size() * ratio);
+    return device == QRectF(device.topLeft().toPoint(), frame);
 }
 
 QSize MPVVideoView::shownFrameSize() const
@@ -92,7 +206,7 @@ void MPVVideoView::itemChange(ItemChange change, const ItemChangeData& value)
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
         // A new window builds a new node for the frame.
-        m_shownSerial = 0;
+        attachToLayer();
         updatePixelSize();
         if (m_layer)
             m_layer->update(true);
@@ -100,43 +214,25 @@ void MPVVideoView::itemChange(ItemChange change, const ItemChangeData& value)
     }
 }
 
-void MPVVideoView::releaseResources()
-{
-    m_shownSerial = 0;
-    QQuickItem::releaseResources();
-}
 
 QSGNode* MPVVideoView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    const std::optional<MPVVideoLayer::Frame> frame = m_layer ? m_layer->takeFrame() : std::nullopt;
-    const QRectF rect = boundingRect();
-
-    if (!frame || frame->texture == 0) {
-        auto* black = dynamic_cast<QSGSimpleRectNode*>(oldNode);
-        if (!black) {
-            delete oldNode;
-            black = new QSGSimpleRectNode(rect, Qt::black);
-        }
-        black->setRect(rect);
-        m_shownSerial = 0;
-        return black;
-    }
-
-    auto* node = dynamic_cast<VideoFrameNode*>(oldNode);
-    if (!node) {
-        delete oldNode;
+    auto* node = static_cast<VideoFrameNode*>(oldNode);
+    if (!node)
         node = new VideoFrameNode;
-        node->setFiltering(QSGTexture::Linear);
-        m_shownSerial = 0;
+    if (!m_layer) {
+        node->showBlack();
+    } else {
+        // Without a newer frame the node keeps the one it holds.
+        const std::shared_ptr<VideoFrameSlots> frames = m_layer->frames();
+        if (const auto frame = frames->acquireNewerThan(node->shownSerial(frames.get()))) {
+            node->showFrame(frames, *frame, window());
+            m_shownFrameSize.store((quint64(quint32(frame->size.width())) << 32) | quint32(frame->size.height()));
+            m_framesShown.fetch_add(1);
+        }
     }
-    if (frame->serial != m_shownSerial) {
-        QSGTexture* texture = QNativeInterface::QSGOpenGLTexture::fromNative(
-            frame->texture, window(), frame->size, QQuickWindow::TextureIsOpaque);
-        node->showTexture(texture);
-        m_shownSerial = frame->serial;
-        m_shownFrameSize.store((quint64(quint32(frame->size.width())) << 32) | quint32(frame->size.height()));
-        m_framesShown.fetch_add(1);
-    }
-    node->setRect(rect);
+    const QRectF bounds = boundingRect();
+    const QRectF picture = node->hasPicture() ? pictureRect(bounds, shownFrameSize(), m_pixelSize) : bounds;
+    node->layout(bounds, picture, picture == bounds && coversWholePixels(shownFrameSize()));
     return node;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
 
 #include <QPointer>
 #include <QQuickItem>
@@ -10,10 +9,10 @@
 
 class MPVVideoLayer;
 
-// Shows the frames that its MPVVideoLayer publishes; black until the first.
-// The layer is made when the view gets its engine and stays with the view,
-// so the view can be moved into another window (picture in picture) and back
-// while mpv's render context lives on. Mouse events pass through.
+// Shows the frames that the video layer of its engine's decoder publishes;
+// black until the first. The view only attaches to the layer, which the
+// application owns: views can come and go (a Loader, picture in picture, a
+// window change) while mpv's render context lives on. Mouse events pass through.
 class MPVVideoView : public QQuickItem
 {
     Q_OBJECT
@@ -26,7 +25,8 @@ public:
 
     PlaybackEngine* engine() const { return m_engine; }
     void setEngine(PlaybackEngine* engine);
-    MPVVideoLayer* videoLayer() const { return m_layer.get(); }
+    // The layer the view shows, once it has found it.
+    MPVVideoLayer* videoLayer() const { return m_layer.data(); }
     // The view's size in device pixels, which frames are rendered at.
     QSize pixelSize() const { return m_pixelSize; }
     // How many distinct frames the view has handed to the scene graph.
@@ -43,16 +43,17 @@ protected:
     QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
-    void releaseResources() override;
 
 private:
-    void makeLayerIfReady();
+    void attachToLayer();
+    // Whether a frame of this size lies on the window's pixels one to one.
+    bool coversWholePixels(const QSize& frame) const;
     void updatePixelSize();
 
     QPointer<PlaybackEngine> m_engine;
-    std::unique_ptr<MPVVideoLayer> m_layer;
+    QPointer<MPVVideoLayer> m_layer;
+    QMetaObject::Connection m_frameConnection;
     QSize m_pixelSize;
-    quint64 m_shownSerial = 0; // render thread, GUI thread blocked
     std::atomic<quint64> m_framesShown{0};
     std::atomic<quint64> m_shownFrameSize{0}; // width << 32 | height
 };

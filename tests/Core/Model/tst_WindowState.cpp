@@ -89,7 +89,25 @@ private Q_SLOTS:
         QTest::newRow("across both screens")
             << frame(1500, 100, 1000, 600) << std::optional<QRectF>(QRectF(1500, 100, 1000, 600));
         QTest::newRow("partly off the screen")
-            << frame(-300, -100, 800, 450) << std::optional<QRectF>(QRectF(-300, -100, 800, 450));
+            << frame(-300, 200, 800, 450) << std::optional<QRectF>(QRectF(-300, 200, 800, 450));
+        // The title strip (the top 28 px) must lie on one screen over at least 100 px.
+        QTest::newRow("partly off the screen, title strip above it") << frame(-300, -100, 800, 450) << none;
+        QTest::newRow("only a corner on the screen") << frame(1900, 1060, 800, 450) << none;
+        QTest::newRow("title strip cut by the top edge") << frame(100, -1, 800, 450) << none;
+        QTest::newRow("title strip at the top edge")
+            << frame(100, 0, 800, 450) << std::optional<QRectF>(QRectF(100, 0, 800, 450));
+        QTest::newRow("title strip cut by the bottom edge") << frame(100, 1053, 800, 450) << none;
+        QTest::newRow("title strip just above the bottom edge")
+            << frame(100, 1052, 800, 450) << std::optional<QRectF>(QRectF(100, 1052, 800, 450));
+        QTest::newRow("100 px of the strip at the left")
+            << frame(-700, 100, 800, 450) << std::optional<QRectF>(QRectF(-700, 100, 800, 450));
+        QTest::newRow("99 px of the strip at the left") << frame(-701, 100, 800, 450) << none;
+        QTest::newRow("100 px of the strip at the right of the second screen")
+            << frame(3100, 100, 800, 450) << std::optional<QRectF>(QRectF(3100, 100, 800, 450));
+        QTest::newRow("99 px of the strip at the right of the second screen") << frame(3101, 100, 800, 450) << none;
+        QTest::newRow("strip below the shorter second screen") << frame(2100, 1000, 800, 450) << none;
+        QTest::newRow("strip on the first screen beside the shorter second")
+            << frame(1500, 1040, 800, 450) << std::optional<QRectF>(QRectF(1500, 1040, 800, 450));
     }
 
     void loadSavedFrame()

@@ -1,7 +1,12 @@
 #include <QFile>
+#include <atomic>
 #include <memory>
+#include <thread>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -16,12 +21,57 @@
 
 using namespace testsupport;
 
+// Collects mpv's verbose log on a client of its own, which does not keep the
+// core up, until the core shuts down.
+class MPVLogReader
+{
+public:
+    explicit MPVLogReader(mpv_handle* core) : m_client(mpv_create_weak_client(core, "log"))
+    {
+        mpv_request_log_messages(m_client, "v");
+        m_thread = std::thread([this] { read(); });
+    }
+    ~MPVLogReader()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+
+    QByteArray untilShutdown()
+    {
+        m_thread.join();
+        m_thread = std::thread([] {});
+        return m_text;
+    }
+
+private:
+    void read()
+    {
+        while (!m_stop.load()) {
+            const mpv_event* event = mpv_wait_event(m_client, 0.1);
+            if (event->event_id == MPV_EVENT_SHUTDOWN)
+                break;
+            if (event->event_id == MPV_EVENT_LOG_MESSAGE) {
+                const auto* message = static_cast<const mpv_event_log_message*>(event->data);
+                m_text += "[" + QByteArray(message->prefix) + "] " + QByteArray(message->text);
+            }
+        }
+        mpv_destroy(m_client);
+    }
+
+    mpv_handle* m_client;
+    std::atomic<bool> m_stop{false};
+    QByteArray m_text;
+    std::thread m_thread;
+};
+
 class TestMPVVideoView : public QObject
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<PlaybackEngine> engine;
+    std::unique_ptr<MPVVideoLayer> layer; // the application's, made before any view
     std::unique_ptr<QQuickWindow> window;
     MPVVideoView* view = nullptr;
 
@@ -53,10 +103,35 @@ private:
         return target->grabWindow();
     }
 
-private Q_SLOTS:
-    void init()
+    // The bars upright in `picture` and black everywhere else in the window.
+    static void verifyPictureWithBlackAround(const QImage& grab, const QRect& picture)
+    {
+        testbars::verifyUprightBars(grab, picture);
+        const QRect all = grab.rect();
+        const QRect before = picture.width() < all.width() ? QRect(0, 0, picture.left(), all.height())
+                                                            : QRect(0, 0, all.width(), picture.top());
+        const QRect after = picture.width() < all.width()
+                                ? QRect(picture.right() + 1, 0, all.width() - picture.right() - 1, all.height())
+                                : QRect(0, picture.bottom() + 1, all.width(), all.height() - picture.bottom() - 1);
+        // A margin of two pixels for the filtered edge of the picture.
+        for (const QRect& bar : {before.adjusted(0, 0, -2, -2), after.adjusted(2, 2, 0, 0)})
+            QVERIFY2(testbars::isAllBlack(grab.copy(bar)), qPrintable(QStringLiteral("not black beside the picture: %1,%2 %3x%4")
+                                                                        .arg(bar.x()).arg(bar.y()).arg(bar.width()).arg(bar.height())));
+    }
+
+    void dropPlayer()
+    {
+        window.reset(); // the views, then the layer, before the decoder
+        layer.reset();
+        engine.reset();
+        view = nullptr;
+    }
+
+    // An engine, the application's layer for it, and a window with one view.
+    void makePlayer()
     {
         engine = std::make_unique<PlaybackEngine>();
+        layer = std::make_unique<MPVVideoLayer>(engine->decoder());
         window = std::make_unique<QQuickWindow>();
         window->setColor(Qt::black);
         view = new MPVVideoView(window->contentItem());
@@ -66,16 +141,16 @@ private Q_SLOTS:
         connect(window.get(), &QWindow::heightChanged, view, [this] { view->setHeight(window->height()); });
     }
 
-    void cleanup()
-    {
-        window.reset(); // the view and its layer, before the decoder
-        engine.reset();
-        view = nullptr;
-    }
+private Q_SLOTS:
+    void init() { makePlayer(); }
+
+
+    void cleanup() { dropPlayer(); }
 
     void renderContextExistsBeforeAnyFileIsLoaded()
     {
-        QVERIFY(view->videoLayer());
+        QCOMPARE(view->videoLayer(), layer.get());
+        QCOMPARE(MPVVideoLayer::forDecoder(decoder()), layer.get());
         QVERIFY(view->videoLayer()->hasRenderContext());
         QVERIFY(decoder()->renderContext() != nullptr);
     }
@@ -116,6 +191,62 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return view->pixelSize() == QSize(960, 540); }));
         const QImage grab = grabShownFrame(window.get());
         testbars::verifyUprightBars(grab, QRect(0, 0, 960, 540));
+    }
+
+    void aFrameOfAnotherSizeKeepsItsShapeUntilOneOfTheNewSizeArrives_data()
+    {
+        QTest::addColumn<QSize>("resized");
+        QTest::addColumn<QRect>("picture"); // where a 16:9 picture belongs in the resized view
+        QTest::newRow("wider: bars left and right") << QSize(960, 400) << QRect(124, 0, 711, 400);
+        QTest::newRow("taller: bars above and below") << QSize(700, 600) << QRect(0, 103, 700, 394);
+    }
+
+    void aFrameOfAnotherSizeKeepsItsShapeUntilOneOfTheNewSizeArrives()
+    {
+        QFETCH(QSize, resized);
+        QFETCH(QRect, picture);
+        showWindow(QSize(640, 360));
+        play();
+        decoder()->setMPVFlag(mpvnames::kPause, true);
+        QVERIFY(waitUntil([&] { return !decoder()->isPlaying(); }));
+        QVERIFY(!grabShownFrame(window.get()).isNull());
+
+        // While the window is resized, the frame shown is still the old size:
+        // here the layer is held at it, as if the new frame were slow to come.
+        window->resize(resized);
+        QVERIFY(waitUntil([&] { return view->pixelSize() == resized; }));
+        const quint64 shown = view->framesShown();
+        layer->setTargetSize(QSize(640, 360));
+        QVERIFY(waitUntil([&] { return view->framesShown() > shown && view->shownFrameSize() == QSize(640, 360); }));
+        QTest::qWait(100);
+        QCOMPARE(view->shownFrameSize(), QSize(640, 360));
+        verifyPictureWithBlackAround(window->grabWindow(), picture);
+
+        // The frame of the new size, letterboxed by mpv, puts it in the same place.
+        layer->setTargetSize(view->pixelSize());
+        QVERIFY(waitUntil([&] { return view->shownFrameSize() == resized; }));
+        verifyPictureWithBlackAround(window->grabWindow(), picture);
+    }
+
+    void theWindowIsRedrawnOnlyForNewFrames()
+    {
+        showWindow(QSize(640, 360));
+        play(0.5);
+        // Counted on the render thread, for as long as the window lives.
+        const auto swaps = std::make_shared<std::atomic<int>>(0);
+        connect(window.get(), &QQuickWindow::frameSwapped, this, [swaps] { ++*swaps; }, Qt::DirectConnection);
+        const quint64 framesBefore = layer->frameCount();
+        QTest::qWait(1000);
+        // At most one redraw per frame of the 30 fps video (and one for a resize of the frame).
+        QVERIFY2(*swaps <= int(layer->frameCount() - framesBefore) + 1,
+                 qPrintable(QStringLiteral("%1 redraws for %2 frames").arg(swaps->load()).arg(layer->frameCount() - framesBefore)));
+
+        decoder()->setMPVFlag(mpvnames::kPause, true);
+        QVERIFY(waitUntil([&] { return !decoder()->isPlaying(); }));
+        QTest::qWait(200);
+        *swaps = 0;
+        QTest::qWait(500);
+        QCOMPARE(swaps->load(), 0);
     }
 
     void screenshotReturnsWhilePlayingAndWhileHidden()
@@ -170,6 +301,107 @@ private Q_SLOTS:
         const QImage back = grabShownFrame(window.get());
         testbars::verifyUprightBars(back, QRect(0, 0, 640, 360));
         QCOMPARE(decoder()->renderContext(), renderContext);
+    }
+
+    void aDestroyedViewLeavesTheRenderContextToTheNextView()
+    {
+        showWindow(QSize(640, 360));
+        play(0.5);
+        mpv_render_context* renderContext = decoder()->renderContext();
+        QVERIFY(renderContext);
+
+        // The view goes mid-file, as with a window change.
+        delete view;
+        view = nullptr;
+        QCOMPARE(decoder()->renderContext(), renderContext);
+        QVERIFY(layer->hasRenderContext());
+        const double at = decoder()->currentTime();
+        QVERIFY2(waitUntil([&] { return decoder()->currentTime() > at + 0.3; }, 10000),
+                 "playback stopped with the view");
+
+        // A view made afterwards, here in a window of its own, shows the video.
+        QQuickWindow second;
+        second.setColor(Qt::black);
+        second.resize(800, 450);
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        view = new MPVVideoView(second.contentItem());
+        view->setSize(QSizeF(800, 450));
+        view->setEngine(engine.get());
+        QCOMPARE(view->videoLayer(), layer.get());
+        testbars::verifyUprightBars(grabShownFrame(&second), QRect(0, 0, 800, 450));
+        QCOMPARE(decoder()->renderContext(), renderContext);
+        delete view;
+        view = nullptr;
+    }
+
+    void aViewInALoaderComesAndGoesWhileTheVideoPlays()
+    {
+        QQmlEngine qml;
+        QQmlComponent component(&qml);
+        component.setData(R"(
+            import QtQuick
+            import TavrelPlayer
+            Item {
+                id: root
+                required property PlaybackEngine engine
+                property alias loader: loader
+                anchors.fill: parent
+                Loader {
+                    id: loader
+                    anchors.fill: parent
+                    sourceComponent: MPVVideoView { engine: root.engine }
+                }
+            }
+        )", QUrl());
+        delete view; // this test's views come from the Loader
+        view = nullptr;
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("engine"), QVariant::fromValue(engine.get())}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto* item = qobject_cast<QQuickItem*>(root.get());
+        item->setParentItem(window->contentItem());
+        auto* loader = root->property("loader").value<QQuickItem*>();
+        auto loadedView = [&] { return qobject_cast<MPVVideoView*>(loader->property("item").value<QObject*>()); };
+
+        showWindow(QSize(640, 360));
+        view = loadedView();
+        QVERIFY(view);
+        play(0.5);
+        mpv_render_context* renderContext = decoder()->renderContext();
+        QVERIFY(!testbars::isAllBlack(grabShownFrame(window.get())));
+
+        loader->setProperty("active", false);
+        QVERIFY(waitUntil([&] { return loadedView() == nullptr; }));
+        view = nullptr;
+        QTest::qWait(100);
+        QCOMPARE(decoder()->renderContext(), renderContext);
+        QVERIFY(layer->hasRenderContext());
+
+        loader->setProperty("active", true);
+        view = loadedView();
+        QVERIFY(view);
+        testbars::verifyUprightBars(grabShownFrame(window.get()), QRect(0, 0, 640, 360));
+        QCOMPARE(decoder()->renderContext(), renderContext);
+        root.reset();
+        view = nullptr;
+    }
+
+    void shutdownWhilePlayingLeavesNoVideoOutputWaitingForAFrame()
+    {
+        showWindow(QSize(640, 360));
+        play(0.5);
+        // mpv's video output logs when it gave up waiting for a frame to be drawn.
+        MPVLogReader log(decoder()->mpv());
+        QElapsedTimer clock;
+        clock.start();
+        decoder()->shutdown();
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY(decoder()->mpv() == nullptr);
+        const QByteArray text = log.untilShutdown();
+        QVERIFY2(text.contains("[cplayer]"), "the log holds too little to tell");
+        QVERIFY2(!text.contains("not being called"),
+                 qPrintable(QStringLiteral("the video output waited for a frame; shutdown took %1 ms").arg(elapsed)));
     }
 
     void shutdownWhilePlayingFreesTheRenderContextFirst()

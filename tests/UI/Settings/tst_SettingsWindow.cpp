@@ -92,7 +92,7 @@ class TestSettingsWindow : public QObject
     QQuickItem* item(const QString& name) const { return findItem(settings()->contentItem(), name); }
     KeyBindingListModel* bindingsModel() const { return settings()->findChild<KeyBindingListModel*>(); }
 
-    void launch(const QStringList& files = {})
+    void launch(const QList<QByteArray>& files = {})
     {
         app = std::make_unique<TavrelPlayerApp>();
         QVERIFY(app->start(files));
@@ -284,7 +284,7 @@ private Q_SLOTS:
 
     void smallStepOfTenSeeksTenWithoutARestart()
     {
-        STEP(launch({fixture("long.mp4")}));
+        STEP(launch({QFile::encodeName(fixture("long.mp4"))}));
         QVERIFY(waitUntil([&] { return engine()->state() == PlayerState::playing(); }, 10000));
         engine()->pause();
         QVERIFY(waitUntil([&] { return engine()->state() == PlayerState::paused(); }));
@@ -304,7 +304,7 @@ private Q_SLOTS:
 
     void recordingCtrlKBindsPlayPause()
     {
-        STEP(launch({fixture("video.mp4")}));
+        STEP(launch({QFile::encodeName(fixture("video.mp4"))}));
         QVERIFY(waitUntil([&] { return engine()->state() == PlayerState::playing(); }, 10000));
         STEP(startRecording("togglePlayPause"));
         QCOMPARE(item("recorder_togglePlayPause")->width(), 120.0);

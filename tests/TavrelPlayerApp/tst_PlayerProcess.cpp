@@ -1,0 +1,131 @@
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+#include "support/ChildProcess.h"
+#include "support/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+// A playing player quits within a second; the sanitizers slow it down.
+#ifdef TAVREL_SANITIZE_BUILD
+constexpr qint64 kQuitWithinMs = 3000;
+#else
+constexpr qint64 kQuitWithinMs = 1000;
+#endif
+
+} // namespace
+
+// The real player as the desktop starts it: a process of its own, given the
+// bytes of its arguments.
+class TestPlayerProcess : public QObject
+{
+    Q_OBJECT
+
+    static bool holdsOpen(const ChildProcess& player, const QByteArray& path)
+    {
+        return player.openFiles().contains(path);
+    }
+
+    static int running(std::vector<std::unique_ptr<ChildProcess>>& processes)
+    {
+        int count = 0;
+        for (auto& process : processes)
+            count += process->isRunning() ? 1 : 0;
+        return count;
+    }
+
+private Q_SLOTS:
+    void aNameThatIsNotUTF8OpensFromTheCommandLine()
+    {
+        const QByteArray path = copyOfFixture(QStringLiteral("video.mp4"), "clip \xff\xfe caf\xe9.mp4");
+        ChildProcess player;
+        QVERIFY(player.start(TAVREL_APP_PATH, {path}));
+        QVERIFY2(waitUntil([&] { return holdsOpen(player, path) || !player.isRunning(); }, 15000),
+                 player.output().constData());
+        QVERIFY2(holdsOpen(player, path), player.output().constData());
+    }
+
+    void terminationSignalsQuitTheNormalWay_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void terminationSignalsQuitTheNormalWay()
+    {
+        QFETCH(int, signal);
+        const QByteArray path = QFile::encodeName(fixture(QStringLiteral("video.mp4")));
+        const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tavrelplayer.socket");
+        ChildProcess player;
+        QVERIFY(player.start(TAVREL_APP_PATH, {path}));
+        QVERIFY2(waitUntil([&] { return holdsOpen(player, path) || !player.isRunning(); }, 15000),
+                 player.output().constData());
+        QVERIFY(QFile::exists(socket));
+        // Playing, and its event loop turning: it answers a later start.
+        ChildProcess later;
+        QVERIFY(later.start(TAVREL_APP_PATH, {}));
+        QVERIFY(later.waitForExit(30000));
+        QCOMPARE(later.exitCode(), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        player.sendSignal(signal);
+        QVERIFY(player.waitForExit(10000));
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(player.exitedNormally(), qPrintable(QStringLiteral("ended by signal %1").arg(player.terminatingSignal())));
+        QCOMPARE(player.exitCode(), 0);
+        QVERIFY2(elapsed < kQuitWithinMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+        QVERIFY(!QFile::exists(socket));
+    }
+
+    // Starts without files, so that the hand-overs load nothing.
+    void startsAtTheSameMomentLeaveOnePlayer_data()
+    {
+        QTest::addColumn<int>("starts");
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+        QTest::newRow("five") << 5;
+    }
+
+    void startsAtTheSameMomentLeaveOnePlayer()
+    {
+        QFETCH(int, starts);
+        std::vector<std::unique_ptr<ChildProcess>> processes;
+        for (int i = 0; i < starts; ++i) {
+            processes.push_back(std::make_unique<ChildProcess>());
+            QVERIFY(processes.back()->start(TAVREL_APP_PATH, {}));
+        }
+        QVERIFY(waitUntil([&] { return running(processes) <= 1; }, 40000));
+        QCOMPARE(running(processes), 1);
+        ChildProcess* player = nullptr;
+        for (auto& process : processes) {
+            if (process->isRunning()) {
+                player = process.get();
+                continue;
+            }
+            QVERIFY2(process->exitedNormally(), process->output().constData());
+            QCOMPARE(process->exitCode(), 0);
+        }
+        // The one left is the player: a later start hands its file to it.
+        const QByteArray path = QFile::encodeName(fixture(QStringLiteral("video.mp4")));
+        ChildProcess later;
+        QVERIFY(later.start(TAVREL_APP_PATH, {path}));
+        QVERIFY2(later.waitForExit(30000), later.output().constData());
+        QCOMPARE(later.exitCode(), 0);
+        QVERIFY2(waitUntil([&] { return holdsOpen(*player, path); }, 10000), player->output().constData());
+        QVERIFY(player->isRunning());
+    }
+};
+
+TAVREL_TEST_MAIN(TestPlayerProcess, QCoreApplication)
+#include "tst_PlayerProcess.moc"

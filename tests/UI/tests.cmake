@@ -1,0 +1,6 @@
+set(TAVREL_GL_TEST_ENV "")
+if(TAVREL_SANITIZE)
+  set(TAVREL_GL_TEST_ENV ENV ASAN_OPTIONS=detect_leaks=0:abort_on_error=1)
+endif()
+tavrel_add_test(NAME tst_TitleStrip LABEL gui SOURCES ${TEST_DIR}/tst_TitleStrip.cpp
+  LIBS tavrel_ui tavrel_uiplugin Qt6::QuickTest TIMEOUT 120 ${TAVREL_GL_TEST_ENV})
