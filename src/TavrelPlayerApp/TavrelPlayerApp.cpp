@@ -27,6 +27,9 @@
 #include "Features/Filter/FilterManager.h"
 #include "Features/Playlist/PlaylistManager.h"
 #include "Features/Track/TrackManager.h"
+#include "UI/Settings/KeyBindingListModel.h"
+#include "UI/Settings/KeyRecorder.h"
+#include "UI/Settings/StoredSetting.h"
 #include "Platform/NativePath.h"
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 
@@ -71,6 +74,11 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterUncreatableType<PlaylistManager>(uri, 1, 0, "PlaylistManager", QStringLiteral("made by the engine"));
     qmlRegisterUncreatableType<TrackManager>(uri, 1, 0, "TrackManager", QStringLiteral("made by the engine"));
     qmlRegisterUncreatableType<BookmarkManager>(uri, 1, 0, "BookmarkManager", QStringLiteral("made by the engine"));
+    qmlRegisterType<StoredSetting>(uri, 1, 0, "StoredSetting");
+    qmlRegisterType<KeyRecorder>(uri, 1, 0, "KeyRecorder");
+    qmlRegisterType<KeyBindingListModel>(uri, 1, 0, "KeyBindingListModel");
+    qmlRegisterSingletonType<SettingsFormat>(uri, 1, 0, "SettingsFormat",
+                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new SettingsFormat; });
     qmlRegisterSingletonType<SpringEasing>(uri, 1, 0, "Spring",
                                            [](QQmlEngine*, QJSEngine*) -> QObject* { return new SpringEasing; });
     qmlRegisterUncreatableType<OSDManager>(uri, 1, 0, "OSDManager", QStringLiteral("made by the engine"));

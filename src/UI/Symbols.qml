@@ -35,7 +35,10 @@ QtObject {
         "arrow.up.forward.square": "open_in_new",
         "repeat": "repeat",
         "rectangle.expand.vertical": "fullscreen",
-        "waveform.badge.plus": "graphic_eq"
+        "waveform.badge.plus": "graphic_eq",
+        "gear": "settings",
+        "play.circle": "play_circle_outline",
+        "paintbrush": "brush"
     })
 
     // The ligature of a symbol name; a name without an entry draws nothing.
