@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEasingCurve>
 #include <QGuiApplication>
+#include <QQuickGraphicsConfiguration>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QWindow>
@@ -68,8 +69,15 @@ void AppDelegate::configureMainWindow(QWindow* window)
     m_mainWindow = window;
 
     window->setFlag(Qt::FramelessWindowHint, true);
-    if (auto* quick = qobject_cast<QQuickWindow*>(window))
+    if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
         quick->setColor(Qt::black);
+        // The scene is flat and the video covers it; testing depth for every
+        // pixel of the video costs more than the little it would spare. Set
+        // before the window is first exposed, when its scene graph starts.
+        QQuickGraphicsConfiguration graphics = quick->graphicsConfiguration();
+        graphics.setDepthBufferFor2D(false);
+        quick->setGraphicsConfiguration(graphics);
+    }
     window->setMinimumSize(QSize(kMinimumWidth, kMinimumHeight));
 
     if (const auto frame = m_engine->windowState()->loadSavedFrame(screenGeometries()))

@@ -11,10 +11,25 @@
 #include "Core/Engine/PlaybackEngine.h"
 #include "Core/Model/WindowState.h"
 #include "Core/Renderer/MPVVideoView.h"
+#include "UI/Components/ControlMath.h"
+#include "UI/Components/SeekBarModel.h"
 #include "UI/Components/SpringEasing.h"
+#include "UI/Components/ThumbnailImageView.h"
+#include "UI/Player/ControlBarModel.h"
 #include "UI/Player/DisplayedImageView.h"
 #include "UI/Player/OSDManager.h"
 #include "UI/Player/PlayerViewModel.h"
+#include "UI/Player/ShortcutGuideModel.h"
+#include "UI/Sidebar/BookmarkImageProvider.h"
+#include "UI/Sidebar/SidePanelModel.h"
+#include "UI/Sidebar/WrappingHStack.h"
+#include "Features/Bookmark/BookmarkManager.h"
+#include "Features/Filter/FilterManager.h"
+#include "Features/Playlist/PlaylistManager.h"
+#include "Features/Track/TrackManager.h"
+#include "UI/Settings/KeyBindingListModel.h"
+#include "UI/Settings/KeyRecorder.h"
+#include "UI/Settings/StoredSetting.h"
 #include "Platform/NativePath.h"
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 
@@ -45,6 +60,25 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterType<MPVVideoView>(uri, 1, 0, "MPVVideoView");
     qmlRegisterType<PlayerViewModel>(uri, 1, 0, "PlayerViewModel");
     qmlRegisterType<DisplayedImageView>(uri, 1, 0, "DisplayedImageView");
+    qmlRegisterType<ControlBarModel>(uri, 1, 0, "ControlBarModel");
+    qmlRegisterType<SeekBarModel>(uri, 1, 0, "SeekBarModel");
+    qmlRegisterType<ThumbnailImageView>(uri, 1, 0, "ThumbnailImageView");
+    qmlRegisterSingletonType<ControlMath>(uri, 1, 0, "ControlMath",
+                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new ControlMath; });
+    qmlRegisterUncreatableType<ThumbnailGenerator>(uri, 1, 0, "ThumbnailGenerator",
+                                                   QStringLiteral("made by the engine"));
+    qmlRegisterType<WrappingHStack>(uri, 1, 0, "WrappingHStack");
+    qmlRegisterType<SidePanelModel>(uri, 1, 0, "SidePanelModel");
+    qmlRegisterType<ShortcutGuideModel>(uri, 1, 0, "ShortcutGuideModel");
+    qmlRegisterUncreatableType<FilterManager>(uri, 1, 0, "FilterManager", QStringLiteral("made by the engine"));
+    qmlRegisterUncreatableType<PlaylistManager>(uri, 1, 0, "PlaylistManager", QStringLiteral("made by the engine"));
+    qmlRegisterUncreatableType<TrackManager>(uri, 1, 0, "TrackManager", QStringLiteral("made by the engine"));
+    qmlRegisterUncreatableType<BookmarkManager>(uri, 1, 0, "BookmarkManager", QStringLiteral("made by the engine"));
+    qmlRegisterType<StoredSetting>(uri, 1, 0, "StoredSetting");
+    qmlRegisterType<KeyRecorder>(uri, 1, 0, "KeyRecorder");
+    qmlRegisterType<KeyBindingListModel>(uri, 1, 0, "KeyBindingListModel");
+    qmlRegisterSingletonType<SettingsFormat>(uri, 1, 0, "SettingsFormat",
+                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new SettingsFormat; });
     qmlRegisterSingletonType<SpringEasing>(uri, 1, 0, "Spring",
                                            [](QQmlEngine*, QJSEngine*) -> QObject* { return new SpringEasing; });
     qmlRegisterUncreatableType<OSDManager>(uri, 1, 0, "OSDManager", QStringLiteral("made by the engine"));
@@ -95,6 +129,8 @@ bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
         m_delegate->application(urls);
 
     m_qml = std::make_unique<QQmlApplicationEngine>();
+    m_qml->addImageProvider(QString::fromLatin1(BookmarkImageProvider::kName),
+                            new BookmarkImageProvider(m_delegate->engine()->bookmarks()));
     m_qml->setInitialProperties({
         {QStringLiteral("engine"), QVariant::fromValue(m_delegate->engine())},
         {QStringLiteral("appDelegate"), QVariant::fromValue(m_delegate.get())},

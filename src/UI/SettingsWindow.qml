@@ -16,14 +16,18 @@ Window {
 
     objectName: "settingsWindow"
     title: qsTr("Settings")
-    width: 560
-    height: 420
-    minimumWidth: 480
-    minimumHeight: 320
-    color: "#1E1E1E"
+    // A fixed size, the size of its content.
+    width: 500
+    height: 450
+    minimumWidth: 500
+    minimumHeight: 450
+    maximumWidth: 500
+    maximumHeight: 450
+    color: Theme.windowBackground
     visible: false
 
     SettingsView {
+        objectName: "settingsView"
         anchors.fill: parent
         engine: settingsWindow.engine
     }

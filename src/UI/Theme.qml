@@ -39,4 +39,17 @@ QtObject {
     readonly property var easeIn: [0.42, 0.0, 1.0, 1.0, 1.0, 1.0]
     readonly property var easeOut: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
     // Springs by response and damping fraction: SpringMotion.
+
+    // Windows and grouped forms (the settings window).
+    readonly property color windowBackground: "#1E1E1E"
+    readonly property color groupBackground: "#2A2A2C"
+    readonly property color separator: white_(0.1)
+    readonly property color label: white_(0.85)
+    readonly property color secondaryLabel: white_(0.55)
+    readonly property color quaternaryFill: white_(0.08)
+    readonly property int bodySize: 13
+    readonly property int footnoteSize: 11
+    readonly property real formMargin: 20
+    readonly property real formSpacing: 8
+    readonly property real groupRadius: 8
 }

@@ -272,13 +272,15 @@ private Q_SLOTS:
         testsupport::waitFor(app->delegate()->engine()->load(QUrl::fromLocalFile(fixture(QStringLiteral("video.mp4")))));
         QVERIFY(waitUntil([&] { return decoder->currentTime() > 1.0; }, 10000));
         QVERIFY(waitUntil([&] { return view->shownFrameSize() == QSize(960, 540); }, 5000));
-        // The title strip covers the top; the bars below it are checked.
+        // The title strip covers the top; the bars below it are checked. The
+        // control bar darkens the bottom 80 points, so the bottom corner is
+        // looked at above it.
         const QImage grab = window()->grabWindow();
         if (qEnvironmentVariableIsSet("TAVREL_SAVE_GRABS"))
             grab.save(qEnvironmentVariable("TAVREL_SAVE_GRABS") + QStringLiteral("/player-window.png"));
         for (const testbars::Bar& bar : testbars::kBars)
             QVERIFY2(testbars::barShare(grab, QRect(0, 0, 960, 540), bar) >= 0.7, bar.name);
-        QVERIFY(testbars::darkShare(grab, QRect(0, 0, 960, 540), false, true) <= 0.15);
+        QVERIFY(testbars::darkShare(grab, QRect(0, 0, 960, 460), false, true) <= 0.15);
     }
 
     void launchGivesTheMainWindowItsTouchBarUntilTermination()

@@ -259,10 +259,15 @@ void MPVDecoder::shutdown()
         abandonRenderContext();
     }
     if (m_mpv) {
-        if (m_renderContextAbandoned.load())
+        if (m_renderContextAbandoned.load()) {
             Log::line(kTag, "the render context could not be freed: leaving mpv to the end of the process");
-        else
+        } else {
+            // Let the commands still running in mpv finish first. mpv_destroy()
+            // aborts them, and libmpv 0.35 can spin without end when that abort
+            // meets a "sub-add" still reading its file.
+            mpv_wait_async_requests(m_mpv);
             mpv_destroy(m_mpv);
+        }
         m_mpv = nullptr;
     }
 }

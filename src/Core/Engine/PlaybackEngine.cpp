@@ -526,7 +526,8 @@ void PlaybackEngine::pause()
 
 QCoro::Task<> PlaybackEngine::seek(double time)
 {
-    if (!m_state.isPlayingOrPaused())
+    // A time that is not finite has no place in the file: mpv is not asked.
+    if (!m_state.isPlayingOrPaused() || !std::isfinite(time))
         co_return;
     QPointer<PlaybackEngine> self(this);
     setAtEnd(false);
@@ -550,7 +551,7 @@ void PlaybackEngine::scrubBegan()
 
 void PlaybackEngine::scrub(double time)
 {
-    if (!m_state.isPlayingOrPaused())
+    if (!m_state.isPlayingOrPaused() || !std::isfinite(time))
         return;
     setCurrentTime(time);
     m_decoder->scrub(time);
@@ -561,6 +562,12 @@ void PlaybackEngine::scrubEnded(double time)
 {
     if (!m_state.isPlayingOrPaused())
         return;
+    // Without a usable time the position stays, but a scrub that paused
+    // playback still resumes it.
+    if (!std::isfinite(time)) {
+        resumeAfterScrub();
+        return;
+    }
     [](PlaybackEngine* engine, double target) -> QCoro::Task<> {
         QPointer<PlaybackEngine> self(engine);
         co_await engine->seek(target);

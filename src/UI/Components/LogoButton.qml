@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import TavrelPlayer
 
 // The logo of the idle screen: a click bounces it and shows one of five
@@ -72,25 +71,14 @@ Column {
         scale: logo.scaleFactor
         rotation: logo.rotationAngle
 
+        // The artwork is itself a rounded square; an exact clip would need an
+        // effect compiled at run time, on the path to the first frame.
         Image {
-            id: image
             anchors.fill: parent
             source: "qrc:/qt/qml/TavrelPlayer/TavrelLogo.svg"
             sourceSize: Qt.size(logo.size * 2, logo.size * 2)
             fillMode: Image.PreserveAspectFit
             smooth: true
-            visible: false
-        }
-        Rectangle {
-            id: clip
-            anchors.fill: parent
-            radius: logo.cornerRadius
-            visible: false
-        }
-        OpacityMask {
-            anchors.fill: parent
-            source: image
-            maskSource: clip
         }
         TapHandler {
             onTapped: logo.tap()

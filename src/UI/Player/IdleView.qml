@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import TavrelPlayer
 
 // What the player area shows while nothing is loaded: the logo, the name, how
@@ -31,29 +30,29 @@ Item {
         }
 
         Item { width: 1; height: idle.compact ? 6 : 10 }
-        Item {
+        // The name, filled from white at the top to white at 0.4 at the bottom
+        // (painted once into an image: no effect to compile at run time).
+        Canvas {
+            id: productName
             objectName: "productName"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: name.implicitWidth
-            height: name.implicitHeight
-            Text {
-                id: name
-                text: "TavrelPlayer"
-                font.family: Theme.systemFont
-                font.pixelSize: idle.compact ? 16 : 20
-                font.weight: Font.Bold
-                color: Theme.white
-                visible: false
-            }
-            LinearGradient {
-                anchors.fill: name
-                source: name
-                start: Qt.point(0, 0)
-                end: Qt.point(0, name.height)
-                gradient: Gradient {
-                    GradientStop { position: 0.0; color: Theme.white }
-                    GradientStop { position: 1.0; color: Theme.white_(0.4) }
-                }
+            readonly property font nameFont: Qt.font({ family: Theme.systemFont, pixelSize: idle.compact ? 16 : 20,
+                                                       weight: Font.Bold })
+            TextMetrics { id: metrics; font: productName.nameFont; text: "TavrelPlayer" }
+            width: Math.ceil(metrics.advanceWidth) + 2
+            height: Math.ceil(metrics.height)
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const gradient = ctx.createLinearGradient(0, 0, 0, height)
+                gradient.addColorStop(0, Theme.white)
+                gradient.addColorStop(1, Theme.white_(0.4))
+                ctx.fillStyle = gradient
+                ctx.font = (idle.compact ? "bold 16px " : "bold 20px ") + "\"" + Theme.systemFont + "\""
+                ctx.textBaseline = "top"
+                ctx.fillText("TavrelPlayer", 1, (height - metrics.tightBoundingRect.height) / 2 - metrics.tightBoundingRect.y)
             }
         }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import TavrelPlayer
 
 // One on-screen message as a floating capsule: a level bar for the volume,
@@ -26,6 +25,20 @@ Item {
         Behavior on width { enabled: osdView.animateChanges; SpringMotion { } }
         Behavior on height { enabled: osdView.animateChanges; SpringMotion { } }
 
+        // The shadow: black at 0.25 spread over a few rings below the capsule
+        // (a blur effect would be compiled at run time).
+        Repeater {
+            model: 4
+            Rectangle {
+                required property int index
+                x: -index * 2
+                y: 2 - index * 2
+                width: capsule.width + index * 4
+                height: capsule.height + index * 4
+                radius: height / 2
+                color: Theme.black_(0.25 / 4)
+            }
+        }
         Rectangle {
             id: background
             anchors.fill: parent
@@ -33,16 +46,6 @@ Item {
             color: Theme.ultraThinMaterial
             border.color: Theme.white_(0.08)
             border.width: 0.5
-            visible: false
-        }
-        DropShadow {
-            anchors.fill: background
-            source: background
-            radius: 8
-            samples: 17
-            color: Theme.black_(0.25)
-            horizontalOffset: 0
-            verticalOffset: 2
         }
 
         Item {

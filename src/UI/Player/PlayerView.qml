@@ -45,10 +45,8 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width - sidePanelSlot.width
 
-        Rectangle {
-            anchors.fill: parent
-            color: Theme.black
-        }
+        // The black under the video is the window's own: a rectangle here
+        // would be drawn again under every frame.
 
         MPVVideoView {
             id: videoSurface
@@ -183,6 +181,15 @@ Item {
                 enabled: viewModel.showControls
                 visible: opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut } }
+                ControlBar {
+                    objectName: "controlBar"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: implicitHeight
+                    engine: playerView.engine
+                    viewModel: viewModel
+                }
             }
             OSDOverlay {
                 x: safeArea.x + 12
@@ -205,6 +212,16 @@ Item {
             enabled: !viewModel.isTransitioningFullScreen
             NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut }
         }
+        Loader {
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            active: viewModel.sidebarTab !== PlayerViewModel.NoTab
+            sourceComponent: SidePanel {
+                engine: playerView.engine
+                viewModel: playerView.model
+            }
+        }
     }
 
     // The shortcut guide lies over everything while it is shown.
@@ -213,6 +230,15 @@ Item {
         objectName: "shortcutGuideSlot"
         anchors.fill: parent
         visible: viewModel.showShortcutGuide
+        Loader {
+            id: guideLoader
+            anchors.fill: parent
+            active: viewModel.showShortcutGuide
+            sourceComponent: ShortcutGuide {
+                engine: playerView.engine
+                viewModel: playerView.model
+            }
+        }
     }
 
     component TitleOverlay: Item {

@@ -21,7 +21,7 @@
 
 using testsupport::fixture;
 using testsupport::loadPausedWithAFrame;
-using testsupport::mpvSeeking;
+using testsupport::mpvShowsFrameAt;
 using testsupport::waitUntil;
 
 namespace {
@@ -413,7 +413,7 @@ private Q_SLOTS:
         testsupport::waitFor(engine.load(media("video.mp4")));
         engine.pause();
         testsupport::waitFor(engine.seek(2.0));
-        QVERIFY(waitUntil([&] { return !mpvSeeking(engine) && qAbs(mpvTime(engine) - 2.0) < 0.001; }));
+        QVERIFY(waitUntil([&] { return mpvShowsFrameAt(engine, 2.0); }));
         engine.setNeedsFrameRefresh(false);
 
         engine.stepForward();

@@ -17,7 +17,7 @@
 using testsupport::FakeFileManager;
 using testsupport::fixture;
 using testsupport::loadPausedWithAFrame;
-using testsupport::mpvSeeking;
+using testsupport::mpvShowsFrameAt;
 using testsupport::waitUntil;
 
 namespace {
@@ -116,7 +116,7 @@ private Q_SLOTS:
 
         // A different frame, so that an overwrite would show.
         testsupport::waitFor(engine.seek(5.0));
-        QVERIFY(waitUntil([&] { return !mpvSeeking(engine); }));
+        QVERIFY(waitUntil([&] { return mpvShowsFrameAt(engine, 5.0); }));
         engine.takeScreenshot();
         QCOMPARE(engine.osd()->currentMessage(), std::optional(text("Screenshot saved")));
         engine.takeScreenshot();

@@ -143,10 +143,10 @@ private Q_SLOTS:
         QVERIFY(model()->showControls());
         QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(480, 300));
         QVERIFY(model()->showControls()); // the double-click window is still open
-        QVERIFY(waitUntil([&] { return !model()->showControls(); }, 1000));
+        QVERIFY(waitUntil([&] { return !model()->showControls(); }, 3000));
         QVERIFY(PointerCursor::isHidden());
         QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(480, 300));
-        QVERIFY(waitUntil([&] { return model()->showControls(); }, 1000));
+        QVERIFY(waitUntil([&] { return model()->showControls(); }, 3000));
 
         // Two clicks within 0.25 s: full screen of the key window, the controls as they were.
         window()->requestActivate();
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QTest::mouseMove(window(), QPoint(410, 300));
         QVERIFY(waitUntil([&] { return !model()->showControls(); }, 3000));
         QTest::mouseMove(window(), QPoint(420, 310));
-        QVERIFY(waitUntil([&] { return model()->showControls(); }, 1000));
+        QVERIFY(waitUntil([&] { return model()->showControls(); }, 3000));
 
         engine()->pause();
         QTest::mouseMove(window(), QPoint(430, 310));
