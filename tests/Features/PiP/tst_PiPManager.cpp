@@ -58,7 +58,15 @@ private:
         QVERIFY(waitUntil([&] { return view->window() == window && view->shownFrameSize() == size; }, 5000));
         const quint64 shown = view->framesShown();
         QVERIFY(waitUntil([&] { return view->framesShown() > shown + 2; }, 5000));
-        testbars::verifyUprightBars(window->grabWindow(), QRect(QPoint(0, 0), size));
+        const QImage grab = window->grabWindow();
+        if (window != player()) {
+            testbars::verifyUprightBars(grab, QRect(QPoint(0, 0), size));
+            return;
+        }
+        // In the player window the title strip and the control bar lie over
+        // the top and the bottom of the picture: the bars between are checked.
+        for (const testbars::Bar& bar : testbars::kBars)
+            QVERIFY2(testbars::barShare(grab, QRect(QPoint(0, 0), size), bar) >= 0.7, bar.name);
     }
 
     void verifyBackInThePlayerWindow(QQuickItem* parent)

@@ -188,26 +188,31 @@ private Q_SLOTS:
         QVERIFY(waitForPublishedPlayback(engine));
         observer.seeks.clear();
 
+        // While playing: the position read back is where the engine is.
         playerctl({QStringLiteral("position"), QStringLiteral("12")});
         QVERIFY(waitUntil([&] { return qAbs(engine.currentTime() - 12) < 0.5; }));
-        QVERIFY(qAbs(seconds(playerctl({QStringLiteral("position")})) - 12) < 0.5);
+        const double readBack = seconds(playerctl({QStringLiteral("position")}));
+        QVERIFY2(readBack >= 12 && readBack <= engine.currentTime() + 0.05, qPrintable(QString::number(readBack)));
         QVERIFY(waitUntil([&] { return !observer.seeks.isEmpty(); }));
         QVERIFY2(qAbs(observer.seeks.first() - 12000000) < 100000, qPrintable(QString::number(observer.seeks.first())));
 
+        // Paused, every change reads back exactly.
+        engine.pause();
+        const auto settled = [&](double t) {
+            return waitUntil([&] { return !engine.isSeeking() && qAbs(engine.currentTime() - t) < 1e-6; }) &&
+                   seconds(playerctl({QStringLiteral("position")})) == t;
+        };
+        playerctl({QStringLiteral("position"), QStringLiteral("20")});
+        QVERIFY(settled(20));
         playerctl({QStringLiteral("position"), QStringLiteral("5+")});
-        QVERIFY(waitUntil([&] { return qAbs(engine.currentTime() - 17) < 0.7; }));
-        QVERIFY(qAbs(seconds(playerctl({QStringLiteral("position")})) - 17) < 0.7);
-        QVERIFY(waitUntil([&] { return observer.seeks.size() >= 2; }));
-
+        QVERIFY(settled(25));
+        playerctl({QStringLiteral("position"), QStringLiteral("2.5-")});
+        QVERIFY(settled(22.5));
         // Before the start: the start.
         playerctl({QStringLiteral("position"), QStringLiteral("100-")});
-        QVERIFY(waitUntil([&] { return engine.currentTime() < 0.5; }));
-
-        // Paused, the position still reads back at once.
-        engine.pause();
-        playerctl({QStringLiteral("position"), QStringLiteral("20")});
-        QVERIFY(waitUntil([&] { return qAbs(engine.currentTime() - 20) < 0.01; }));
-        QCOMPARE(seconds(playerctl({QStringLiteral("position")})), 20.0);
+        QVERIFY(settled(0));
+        QVERIFY(waitUntil([&] { return observer.seeks.size() >= 5; }));
+        QCOMPARE(observer.seeks.last(), 0);
     }
 
     void setPositionChecksTheTrackAndTheRange_data()

@@ -326,13 +326,24 @@ private Q_SLOTS:
         QCOMPARE(viewModel()->sidebarTab(), int(PlayerViewModel::NoTab));
     }
 
-    void pictureInPictureButtonNeedsTheEngineToOfferIt()
+    void pictureInPictureButtonNeedsAVideoViewToMove()
     {
         show(800);
         loadPaused("video.mp4");
-        // This engine has no picture-in-picture manager: the button stays away.
-        QVERIFY(!engine->property("pip").isValid());
+        // No video view has entered a window yet: nothing to move.
+        QVERIFY(!engine->pip()->isPossible());
         QVERIFY(!item("pipButton")->isVisible());
+
+        QQuickItem video(window->contentItem());
+        video.setSize(QSizeF(320, 180));
+        engine->pip()->registerVideoView(&video);
+        QTRY_VERIFY(item("pipButton")->isVisible());
+        click(at("pipButton"));
+        QVERIFY(engine->pip()->isActive());
+        QVERIFY(video.window() != window.get());
+        click(at("pipButton"));
+        QVERIFY(!engine->pip()->isActive());
+        QCOMPARE(video.window(), window.get());
     }
 
     // --- seek bar ---
