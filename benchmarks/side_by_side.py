@@ -93,24 +93,25 @@ def fields(line):
 
 
 def run_meter(meter, side, command):
+    """The meter's last line of output, and the tail of what the program wrote to stderr."""
     with side.environment() as env:
         done = subprocess.run(meter + command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if done.returncode != 0 or not done.stdout.strip():
         raise RuntimeError(f'{" ".join(command)} failed ({done.returncode}): {done.stderr.strip()}')
-    return done.stdout.strip().splitlines()[-1]
+    return done.stdout.strip().splitlines()[-1], '\n'.join(done.stderr.strip().splitlines()[-15:])
 
 
 def first_pixel(meters, side, clip):
-    line = run_meter([os.path.join(meters, 'first-pixel'), '-k'], side, side.command('play', clip))
+    line, errors = run_meter([os.path.join(meters, 'first-pixel'), '-k'], side, side.command('play', clip))
     ms = float(fields(line)['first_frame_ms'])
     if ms < 0:
-        raise RuntimeError(f'{side.name} showed no video pixel: {line}')
+        raise RuntimeError(f'{side.name} showed no video pixel: {line}\n{errors}')
     return ms
 
 
 def cpu_window(meters, side, warm, measure, end, mode, *files):
-    line = run_meter([sys.executable, os.path.join(meters, 'cpu-window.py'), side.name, str(warm), str(measure), end],
-                     side, side.command(mode, *files))
+    line, _ = run_meter([sys.executable, os.path.join(meters, 'cpu-window.py'), side.name, str(warm), str(measure), end],
+                        side, side.command(mode, *files))
     values = fields(line[len(side.name) + 1:])
     if 'cpu_pct' not in values:
         raise RuntimeError(line)
@@ -149,6 +150,9 @@ def main():
     parser.add_argument('--play-repeats', type=int, default=3)
     parser.add_argument('--quiet-repeats', type=int, default=2, help='idle and paused runs of each side')
     a = parser.parse_args()
+    # The programs run with their XDG folders under the work folder: those must be absolute.
+    for name in ('player', 'meters', 'work', 'clip', 'play_clip', 'seek_bench'):
+        setattr(a, name, os.path.abspath(getattr(a, name)))
 
     os.makedirs(a.work, exist_ok=True)
     ours = Player('ours', [a.player], a.work)

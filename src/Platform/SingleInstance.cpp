@@ -67,8 +67,10 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::socketPath()
 {
+    // A relative XDG_RUNTIME_DIR is invalid and ignored, as the XDG rules ask:
+    // QLocalServer would read it as a name under /tmp and fail to listen.
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
+    if (dir.isEmpty() || QDir::isRelativePath(dir))
         dir = QDir::tempPath();
     return QDir(dir).filePath(QStringLiteral("tavrelplayer.socket"));
 }

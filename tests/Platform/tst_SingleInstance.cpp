@@ -130,6 +130,24 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(SingleInstance::socketPath()));
     }
 
+    void aRelativeRuntimeFolderIsIgnored()
+    {
+        // An existing private folder, named relative to the working folder.
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath("relative/runtime"));
+        QVERIFY(QFile::setPermissions(work.filePath("relative/runtime"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString savedFolder = QDir::currentPath();
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        QVERIFY(QDir::setCurrent(work.path()));
+        qputenv("XDG_RUNTIME_DIR", "relative/runtime");
+        const QString path = SingleInstance::socketPath();
+        qputenv("XDG_RUNTIME_DIR", saved);
+        QDir::setCurrent(savedFolder);
+        QVERIFY2(QDir::isAbsolutePath(path), qPrintable(path));
+        QCOMPARE(QFileInfo(path).dir().absolutePath(), QDir::tempPath());
+    }
+
     void claimHandsTheURLsToTheListeningPlayer()
     {
         SingleInstance primary;
