@@ -44,8 +44,13 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::createVideoLayer()
 {
-    if (!m_videoLayer && !m_terminated)
-        m_videoLayer = std::make_unique<MPVVideoLayer>(m_engine->decoder());
+    if (m_videoLayer || m_terminated)
+        return;
+    m_videoLayer = std::make_unique<MPVVideoLayer>(m_engine->decoder());
+    // Connected before any view: the position is updated first, in the turn
+    // that also brings the frame to the views.
+    connect(m_videoLayer.get(), &MPVVideoLayer::frameReady, m_engine.get(), &PlaybackEngine::videoFrameShown,
+            Qt::QueuedConnection);
 }
 
 void AppDelegate::applicationDidFinishLaunching(QWindow* mainWindow)

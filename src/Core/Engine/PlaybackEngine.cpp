@@ -262,23 +262,48 @@ void PlaybackEngine::startMPVTimeUpdateTimer()
     // The tick only acts while playing, so the timer runs only then: an idle
     // or paused player wakes nobody 30 times a second.
     m_mpvTimeUpdateTimer.stop();
-    m_mpvTimeUpdateTimer.setInterval(1000 / 30);
+    m_mpvTimeUpdateTimer.setInterval(kTimeUpdateIntervalMs);
     m_mpvTimeUpdateTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_mpvTimeUpdateTimer, &QTimer::timeout, this, &PlaybackEngine::updateTimeFromDecoder);
+    connect(&m_mpvTimeUpdateTimer, &QTimer::timeout, this, [this] {
+        // Frames stopped coming (or never came): the timer keeps the pace.
+        if (m_mpvTimeUpdateTimer.interval() != kTimeUpdateIntervalMs)
+            m_mpvTimeUpdateTimer.setInterval(kTimeUpdateIntervalMs);
+        updateTimeFromDecoder();
+    });
     connect(this, &PlaybackEngine::stateChanged, this, [this] {
-        if (m_state.kind() == PlayerState::Kind::Playing)
-            m_mpvTimeUpdateTimer.start();
-        else
+        if (m_state.kind() == PlayerState::Kind::Playing) {
+            if (!m_mpvTimeUpdateTimer.isActive())
+                m_mpvTimeUpdateTimer.start(kTimeUpdateIntervalMs);
+        } else {
             m_mpvTimeUpdateTimer.stop();
+        }
     });
     if (m_state.kind() == PlayerState::Kind::Playing)
         m_mpvTimeUpdateTimer.start();
+}
+
+void PlaybackEngine::videoFrameShown()
+{
+    if (m_state.kind() != PlayerState::Kind::Playing)
+        return;
+    // The time shown moves with the picture: updated in the same turn as the
+    // new frame, the window draws both in one frame instead of drawing once
+    // for the picture and once more for the control bar. Faster video does
+    // not update more often than the tick would.
+    const qint64 now = m_sinceTimeUpdate.isValid() ? m_sinceTimeUpdate.elapsed() : kTimeUpdateIntervalMs;
+    if (now < kTimeUpdateIntervalMs * 3 / 4)
+        return;
+    updateTimeFromDecoder();
+    // The timer only steps in when no frame came for three of its intervals
+    // (video below 10 fps, a stalled decoder, video that ended before the sound).
+    m_mpvTimeUpdateTimer.start(3 * kTimeUpdateIntervalMs);
 }
 
 void PlaybackEngine::updateTimeFromDecoder()
 {
     if (m_state.kind() != PlayerState::Kind::Playing)
         return;
+    m_sinceTimeUpdate.start();
     setCurrentTime(m_decoder->currentTime());
     setDuration(m_decoder->duration());
     m_nowPlaying->updateNowPlayingInfo(m_mediaTitle, m_currentTime, m_duration, m_playbackRate);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QTimer>
@@ -105,6 +106,10 @@ public:
 
     // The position as a fraction for the seek bar.
     double progress() const;
+
+    // A new video frame was published for the views (GUI thread). While
+    // frames come, they pace the position's updates instead of the timer.
+    void videoFrameShown();
 
     // Opens one media file; every outcome is reported through `state`. A newer
     // load supersedes an older one still waiting: the older one stops there.
@@ -218,6 +223,7 @@ private:
     void handlePlaybackEnd();
     void startMPVTimeUpdateTimer();
     void updateTimeFromDecoder();
+    static constexpr int kTimeUpdateIntervalMs = 1000 / 30;
 
     // navigation and capture
     QCoro::Task<> seekToBookmark(std::optional<Bookmark> target, QString prefix);
@@ -254,6 +260,7 @@ private:
     std::unique_ptr<PiPManager> m_pip;
 
     QTimer m_mpvTimeUpdateTimer;
+    QElapsedTimer m_sinceTimeUpdate;
     bool m_isAtEnd = false;
     bool m_wasPlayingBeforeScrub = false;
     quint64 m_loadGeneration = 0;

@@ -11,6 +11,7 @@
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/PlaybackEngine.h"
 #include "Platform/PointerCursor.h"
+#include "Core/Renderer/MPVVideoLayer.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
 #include "UI/Player/PlayerViewModel.h"
 #include "support/TestSupport.h"
@@ -173,6 +174,29 @@ private Q_SLOTS:
         QTest::mouseMove(window(), QPoint(430, 310));
         QTest::qWait(2000);
         QVERIFY(model()->showControls());
+    }
+
+    void whilePlayingTheControlsMoveInTheFramesOfTheVideo()
+    {
+        launch();
+        // 15 fps: a position update of its own between two frames would be a
+        // window redraw of its own.
+        play("long.mp4");
+        QVERIFY(model()->showControls());
+        MPVVideoLayer* layer = MPVVideoLayer::forDecoder(engine()->decoder());
+        QVERIFY(layer);
+        // The on-screen message of the load animates at the display's rate: gone, and its fade over.
+        QVERIFY(waitUntil([&] { return !engine()->osd()->currentMessage(); }, 10000));
+        QTest::qWait(500);
+        const auto swaps = std::make_shared<std::atomic<int>>(0);
+        connect(window(), &QQuickWindow::frameSwapped, this, [swaps] { ++*swaps; }, Qt::DirectConnection);
+        const quint64 framesBefore = layer->frameCount();
+        const double timeBefore = engine()->currentTime();
+        QTest::qWait(2000);
+        const int frames = int(layer->frameCount() - framesBefore);
+        QVERIFY2(engine()->currentTime() - timeBefore > 1.5, qPrintable(QString::number(engine()->currentTime())));
+        QVERIFY2(frames >= 20, qPrintable(QString::number(frames)));
+        QVERIFY2(*swaps <= frames + 2, qPrintable(QStringLiteral("%1 redraws for %2 frames").arg(swaps->load()).arg(frames)));
     }
 
     void theWheelChangesTheVolumeOutsideThePanelAndTheGuide()
