@@ -54,14 +54,58 @@ void TouchBarManager::startSyncTimer()
     m_syncTimer = std::make_unique<QTimer>();
     m_syncTimer->setInterval(kSyncIntervalMs);
     // Each firing refreshes in a task of its own, after the work queued so far.
-    connect(m_syncTimer.get(), &QTimer::timeout, this,
-            [this] { QMetaObject::invokeMethod(this, &TouchBarManager::syncState, Qt::QueuedConnection); });
-    m_syncTimer->start();
+    connect(m_syncTimer.get(), &QTimer::timeout, this, &TouchBarManager::queueSync);
+    // Only a playing engine moves on by itself, so the timer ticks only then
+    // and an idle or paused player is not woken twice a second; any other
+    // change refreshes the bar once.
+    if (m_engine) {
+        m_engineConnections << connect(m_engine, &PlaybackEngine::stateChanged, this, &TouchBarManager::followEngine);
+        for (auto signal : {&PlaybackEngine::currentTimeChanged, &PlaybackEngine::durationChanged}) {
+            m_engineConnections << connect(m_engine, signal, this, [this] {
+                if (!m_syncTimer->isActive())
+                    queueSync();
+            });
+        }
+    }
+    followEngine();
 }
 
 void TouchBarManager::stopSyncTimer()
 {
+    for (const auto& connection : m_engineConnections)
+        disconnect(connection);
+    m_engineConnections.clear();
     m_syncTimer.reset();
+}
+
+bool TouchBarManager::isSyncTimerTicking() const
+{
+    return m_syncTimer && m_syncTimer->isActive();
+}
+
+void TouchBarManager::followEngine()
+{
+    if (!m_syncTimer)
+        return;
+    if (m_engine && m_engine->state().kind() == PlayerState::Kind::Playing) {
+        if (!m_syncTimer->isActive())
+            m_syncTimer->start();
+    } else {
+        m_syncTimer->stop();
+    }
+    queueSync();
+}
+
+void TouchBarManager::queueSync()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A refresh queued before the timer was stopped stays undone.
+            if (m_syncTimer)
+                syncState();
+        },
+        Qt::QueuedConnection);
 }
 
 void TouchBarManager::syncState()

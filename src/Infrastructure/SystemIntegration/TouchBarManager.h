@@ -11,7 +11,8 @@ class PlaybackEngine;
 
 // The main window's Touch Bar: a play/pause button, a seek slider over the
 // whole duration and a label with the position and the duration, refreshed
-// from the engine twice a second; taps and slider moves drive the engine.
+// from the engine twice a second while it plays and at each change otherwise;
+// taps and slider moves drive the engine.
 // GUI thread only.
 class TouchBarManager : public TouchBarDelegate
 {
@@ -32,15 +33,20 @@ public:
     // Stops the sync timer, if any.
     void stopSyncTimer();
     bool isSyncTimerRunning() const { return m_syncTimer != nullptr; }
+    // Whether the running timer ticks now: only while the engine plays.
+    bool isSyncTimerTicking() const;
 
 private:
     void startSyncTimer();
+    void followEngine();
+    void queueSync();
     void syncState();
     void playPauseTapped();
     void seekSliderChanged(TouchBarSlider& slider);
 
     QPointer<PlaybackEngine> m_engine;
     std::unique_ptr<QTimer> m_syncTimer;
+    QList<QMetaObject::Connection> m_engineConnections;
     std::shared_ptr<TouchBarButton> m_playPauseButton;
     std::shared_ptr<TouchBarSlider> m_seekSlider;
     std::shared_ptr<TouchBarLabel> m_timeLabel;

@@ -99,10 +99,14 @@ private Q_SLOTS:
         PlaybackEngine engine;
         TouchBarManager manager(&engine);
         ShownBar shown(manager);
+        // Nothing moves by itself before a file plays: the timer waits.
+        QVERIFY(!manager.isSyncTimerTicking());
         testsupport::waitFor(engine.load(media("video.mp4")));
         QVERIFY(waitUntil([&] { return shown.button->imageName() == QLatin1String(TouchBarImage::pause); }, 700));
+        QVERIFY(manager.isSyncTimerTicking());
         engine.pause();
         QVERIFY(waitUntil([&] { return shown.button->imageName() == QLatin1String(TouchBarImage::play); }, 700));
+        QVERIFY(!manager.isSyncTimerTicking());
         testsupport::waitFor(engine.load(media("garbage.mp4")));
         QCOMPARE(engine.state().kind(), PlayerState::Kind::Error);
         letARefreshPass();
