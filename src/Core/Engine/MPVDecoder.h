@@ -53,7 +53,13 @@ public:
     double currentTime() const { return m_currentTime; }
     double duration() const { return m_duration; }
     double audioDelay() const { return m_audioDelay; }
-    void setAudioDelay(double seconds) { m_audioDelay = seconds; }
+    void setAudioDelay(double seconds)
+    {
+        if (seconds == m_audioDelay)
+            return;
+        m_audioDelay = seconds;
+        Q_EMIT audioDelayChanged();
+    }
 
     // Write-through fields: storing sends the matching mpv property.
     float volume() const { return m_volume; }
@@ -127,6 +133,7 @@ Q_SIGNALS:
     // The render context exists: files can be loaded and shown (sent from the
     // thread that created it).
     void renderContextReady();
+    void audioDelayChanged();
 
 private:
     friend class MPVEventPump;

@@ -21,13 +21,15 @@ void ControlBarModel::setEngine(PlaybackEngine* engine)
             m_connections << connect(sender, signal, this, &ControlBarModel::changed);
         };
         follow(engine, &PlaybackEngine::stateChanged);
-        follow(engine, &PlaybackEngine::currentTimeChanged);
         follow(engine, &PlaybackEngine::durationChanged);
-        follow(engine, &PlaybackEngine::progressChanged);
+        for (auto signal : {&PlaybackEngine::currentTimeChanged, &PlaybackEngine::durationChanged,
+                            &PlaybackEngine::progressChanged})
+            m_connections << connect(engine, signal, this, &ControlBarModel::positionChanged);
         follow(engine, &PlaybackEngine::playbackRateChanged);
         follow(engine, &PlaybackEngine::videoRotationChanged);
         follow(engine, &PlaybackEngine::currentURLChanged);
         follow(engine->filters(), &FilterManager::filtersChanged);
+        follow(engine->decoder(), &MPVDecoder::audioDelayChanged);
         follow(engine->bookmarks(), &BookmarkManager::bookmarksChanged);
         follow(engine->tracks(), &TrackManager::audioTracksChanged);
         follow(engine->tracks(), &TrackManager::subtitleTracksChanged);
@@ -39,6 +41,7 @@ void ControlBarModel::setEngine(PlaybackEngine* engine)
     }
     Q_EMIT engineChanged();
     Q_EMIT changed();
+    Q_EMIT positionChanged();
 }
 
 bool ControlBarModel::isPlaying() const

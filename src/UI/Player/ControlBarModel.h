@@ -16,9 +16,9 @@ class ControlBarModel : public QObject
     Q_OBJECT
     Q_PROPERTY(PlaybackEngine* engine READ engine WRITE setEngine NOTIFY engineChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
-    Q_PROPERTY(double currentTime READ currentTime NOTIFY changed)
+    Q_PROPERTY(double currentTime READ currentTime NOTIFY positionChanged)
     Q_PROPERTY(double duration READ duration NOTIFY changed)
-    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY positionChanged)
     Q_PROPERTY(bool showsRate READ showsRate NOTIFY changed)
     Q_PROPERTY(QString rateText READ rateText NOTIFY changed)
     Q_PROPERTY(bool hasActiveAdjustments READ hasActiveAdjustments NOTIFY changed)
@@ -63,6 +63,9 @@ public:
 Q_SIGNALS:
     void engineChanged();
     void changed();
+    // The position moves many times a second while playing: apart, so that
+    // the bar's other bindings are not evaluated again each time.
+    void positionChanged();
 
 private:
     QPointer<PlaybackEngine> m_engine;

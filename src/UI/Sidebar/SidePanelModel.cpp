@@ -29,18 +29,17 @@ QVariantMap row(const QString& label, const QString& value)
 
 } // namespace
 
-SidePanelModel::SidePanelModel(QObject* parent) : QObject(parent)
-{
-    m_delayWatch.setInterval(kDelayWatchMs);
-    connect(&m_delayWatch, &QTimer::timeout, this, &SidePanelModel::refresh);
-}
+SidePanelModel::SidePanelModel(QObject* parent) : QObject(parent) {}
 
 void SidePanelModel::setEngine(PlaybackEngine* engine)
 {
     if (m_engine == engine)
         return;
-    if (m_engine)
+    if (m_engine) {
         disconnect(m_engine, nullptr, this, nullptr);
+        disconnect(m_engine->filters(), nullptr, this, nullptr);
+        disconnect(m_engine->decoder(), nullptr, this, nullptr);
+    }
     m_engine = engine;
     if (engine) {
         connect(engine, &PlaybackEngine::videoRotationChanged, this, &SidePanelModel::refresh);
@@ -48,9 +47,7 @@ void SidePanelModel::setEngine(PlaybackEngine* engine)
         connect(engine->filters(), &FilterManager::filtersChanged, this, &SidePanelModel::filterRowsChanged);
         connect(engine, &PlaybackEngine::mediaInfoChanged, this, &SidePanelModel::mediaFactsChanged);
         connect(engine, &PlaybackEngine::currentURLChanged, this, &SidePanelModel::mediaFactsChanged);
-        m_delayWatch.start();
-    } else {
-        m_delayWatch.stop();
+        connect(engine->decoder(), &MPVDecoder::audioDelayChanged, this, &SidePanelModel::refresh);
     }
     refresh();
     Q_EMIT engineChanged();

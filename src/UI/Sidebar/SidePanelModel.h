@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 
 #include "Core/Model/MediaInfo.h"
@@ -92,5 +91,4 @@ private:
     bool m_hadAdjustment = false;
     // The decoder's audio delay is a plain field the engine sets later; it is
     // looked at again on this beat.
-    QTimer m_delayWatch;
 };

@@ -258,8 +258,7 @@ private Q_SLOTS:
         QVERIFY(button->isVisible());
         engine->setRotation(0);
         QVERIFY(!button->isVisible());
-        // The delay reaches the decoder after the current work; the bar sees
-        // it at the next position update of the playback.
+        // The delay reaches the decoder after the current work.
         engine->setAudioDelay(0.1);
         QTRY_VERIFY(button->isVisible());
         engine->setAudioDelay(0);
