@@ -44,6 +44,8 @@ struct OptionValue
 {
     const char* name;
     const char* value;
+    // What is set instead when this libmpv does not know the value.
+    const char* fallback = nullptr;
 };
 
 constexpr OptionValue kOptions[] = {
@@ -59,7 +61,9 @@ constexpr OptionValue kOptions[] = {
     {kOptInputMediaKeys, "no"},
     {kOptToneMapping, "auto"},
     {kOptHdrComputePeak, "auto"},
-    {kOptTargetColorspaceHint, "auto"},
+    // Before 0.37 libmpv knows the hint only as yes or no; "no" is what it
+    // then keeps, so it is set quietly instead of logging an error each start.
+    {kOptTargetColorspaceHint, "auto", "no"},
     {kOptSubAuto, "fuzzy"},
     {kOptHrSeek, "yes"},
     {kOptHrSeekFramedrop, "yes"},
@@ -130,8 +134,12 @@ void MPVDecoder::setupMPV()
     }
     m_mpv = handle;
 
-    for (const OptionValue& option : kOptions)
-        checkError(mpv_set_option_string(handle, option.name, option.value));
+    for (const OptionValue& option : kOptions) {
+        int status = mpv_set_option_string(handle, option.name, option.value);
+        if (status == MPV_ERROR_OPTION_ERROR && option.fallback)
+            status = mpv_set_option_string(handle, option.name, option.fallback);
+        checkError(status);
+    }
     for (const auto& [name, value] : optionOverrides())
         checkError(mpv_set_option_string(handle, name.constData(), value.constData()));
     checkError(mpv_initialize(handle));

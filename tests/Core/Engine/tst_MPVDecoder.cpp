@@ -45,6 +45,14 @@ class TestMPVDecoder : public QObject
 private Q_SLOTS:
     void initTestCase() { testsupport::useHeadlessMPV(); }
 
+    void setUpWithoutOptionErrors()
+    {
+        testsupport::LogCapture log;
+        MPVDecoder decoder;
+        for (const std::string& line : log.lines())
+            QVERIFY2(line.find("mpv error") == std::string::npos, line.c_str());
+    }
+
     void loadReadsDurationAndMediaInformation()
     {
         MPVDecoder decoder;

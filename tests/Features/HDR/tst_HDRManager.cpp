@@ -144,8 +144,7 @@ private Q_SLOTS:
         // Tone mapping and the display's colour handling are mpv's to choose.
         QCOMPARE(mpvString(engine.decoder(), "tone-mapping"), QStringLiteral("auto"));
         QCOMPARE(mpvString(engine.decoder(), "hdr-compute-peak"), QStringLiteral("auto"));
-        // This libmpv knows the hint only as yes or no, refuses "auto" and
-        // keeps its default: no hint is forced on the display.
+        // This libmpv knows the hint only as yes or no: no hint is forced on the display.
         QCOMPARE(mpvString(engine.decoder(), "target-colorspace-hint"), QStringLiteral("no"));
     }
 
