@@ -649,8 +649,14 @@ void MPVDecoder::handleEndFile(int reason, int error, int64_t entryId)
 {
     m_isPlaying = false;
     if (reason == MPV_END_FILE_REASON_ERROR) {
-        settleLoad(entryId, {error < 0 ? error : MPV_ERROR_LOADING_FAILED,
-                             QString::fromUtf8(mpv_error_string(error < 0 ? error : MPV_ERROR_LOADING_FAILED))});
+        const int code = error < 0 ? error : MPV_ERROR_LOADING_FAILED;
+        const QString text = QString::fromUtf8(mpv_error_string(code));
+        // The load of this file was reported done: its waiter has gone, and
+        // the failure is the playback's.
+        if (entryId == m_loadedEntry && onPlaybackFailed)
+            onPlaybackFailed(text);
+        else
+            settleLoad(entryId, {code, text});
     } else if (entryId != m_loadedEntry) {
         // Stopped before it ever loaded: a newer "loadfile" replaced it.
         settleLoad(entryId, {MPV_ERROR_LOADING_FAILED, QStringLiteral("loading was interrupted")});

@@ -72,6 +72,9 @@ public:
     QPointer<HDRManager> hdrManager;
     QPointer<TrackManager> trackManager;
     std::function<void()> onPlaybackDidEnd;
+    // A file that had loaded could not be played on (its audio or video
+    // output failed, its data broke off): mpv's text of the error.
+    std::function<void(const QString& reason)> onPlaybackFailed;
 
     // Called on a thread of libmpv's whenever mpv has a frame or needs a redraw.
     void setOnRenderUpdate(std::function<void()> callback);

@@ -225,6 +225,26 @@ void PlaybackEngine::setupPlaybackEndHandler()
         if (weak)
             weak->handlePlaybackEnd();
     };
+    m_decoder->onPlaybackFailed = [weak](const QString& reason) {
+        if (weak)
+            weak->handlePlaybackFailure(reason);
+    };
+}
+
+void PlaybackEngine::handlePlaybackFailure(const QString& reason)
+{
+    // A failure right after the load is the new file's own, shown once its
+    // load has finished.
+    if (m_state.kind() == PlayerState::Kind::Loading) {
+        m_failedWhileLoading = reason;
+        return;
+    }
+    if (!m_state.isPlayingOrPaused())
+        return;
+    setState(PlayerState::error(reason));
+    m_sleepPreventer->allowSleep();
+    NowPlayingInfoCenter::defaultCenter().setPlaybackState(NowPlayingPlaybackState::paused);
+    m_pip->updatePlayingState(false);
 }
 
 void PlaybackEngine::handlePlaybackEnd()
@@ -323,6 +343,7 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     const quint64 generation = ++m_loadGeneration;
     QPointer<PlaybackEngine> self(this);
     m_endedWhileLoading = false;
+    m_failedWhileLoading.reset();
 
     // Leaving the current file: its position goes into the history, its
     // adjustments into the per-file settings.
@@ -393,7 +414,9 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
 
     setState(PlayerState::paused());
     play();
-    if (std::exchange(m_endedWhileLoading, false))
+    if (const auto failure = std::exchange(m_failedWhileLoading, std::nullopt))
+        handlePlaybackFailure(*failure);
+    else if (std::exchange(m_endedWhileLoading, false))
         handlePlaybackEnd();
 }
 

@@ -221,6 +221,7 @@ private:
     void setupPlaybackEndHandler();
     void setupPiPCallbacks();
     void handlePlaybackEnd();
+    void handlePlaybackFailure(const QString& reason);
     void startMPVTimeUpdateTimer();
     void updateTimeFromDecoder();
     static constexpr int kTimeUpdateIntervalMs = 1000 / 30;
@@ -265,6 +266,7 @@ private:
     bool m_wasPlayingBeforeScrub = false;
     quint64 m_loadGeneration = 0;
     bool m_endedWhileLoading = false;
+    std::optional<QString> m_failedWhileLoading;
 
     // navigation and capture
     std::function<QDateTime()> m_screenshotClock;

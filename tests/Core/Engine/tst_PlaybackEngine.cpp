@@ -185,6 +185,26 @@ private Q_SLOTS:
         QCOMPARE(engine.state(), PlayerState::paused());
         QCOMPARE(engine.progress(), 1.0);
     }
+
+    void aFileWhoseOutputFailsAfterItsLoadShowsTheError()
+    {
+        // The sound file opens; then its audio output cannot: mpv ends it with
+        // an error, right after or even before the load is reported done.
+        MPVDecoder::setOptionOverrides({{"vo", "null"}, {"ao", "alsa"}, {"audio-device", "alsa/tavrel-no-such-device"}});
+        for (int round = 0; round < 5; ++round) {
+            PlaybackEngine engine;
+            testsupport::waitFor(engine.load(QUrl::fromLocalFile(fixture("audio.m4a"))));
+            QVERIFY2(waitUntil([&] { return engine.state().kind() == PlayerState::Kind::Error; }, 5000),
+                     qPrintable(engine.state().message()));
+            QVERIFY(!engine.state().message().isEmpty());
+        }
+        testsupport::useHeadlessRealtimeMPV();
+        // A file whose output works plays on.
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(QUrl::fromLocalFile(fixture("audio.m4a"))));
+        QTest::qWait(300);
+        QCOMPARE(engine.state(), PlayerState::playing());
+    }
 };
 
 TAVREL_TEST_MAIN(TestPlaybackEngine, QCoreApplication)
