@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "Core/Engine/MPVDecoder.h"
+#include "Core/Engine/PlayPauseToggle.h"
 #include "Core/Engine/PlaybackEngine.h"
 #include "Features/Playback/ABLoopManager.h"
 #include "Platform/KeyCodes.h"
@@ -179,13 +180,7 @@ void KeyBindingManager::executeAction(PlayerAction action, PlaybackEngine& engin
     OSDManager* osd = engine.osd();
     switch (action) {
     case PlayerAction::togglePlayPause:
-        if (engine.state() == PlayerState::paused()) {
-            engine.play();
-            osd->show(OSDMessage::playing(), PlaybackEngine::kPlayingMessageSeconds);
-        } else if (engine.state() == PlayerState::playing()) {
-            engine.pause();
-            osd->show(OSDMessage::paused(), kMessage);
-        }
+        togglePlayPause(engine);
         break;
     case PlayerAction::seekForwardSmall:
     case PlayerAction::seekBackwardSmall:
