@@ -164,5 +164,8 @@ QQuickWindow* TavrelPlayerApp::playerWindow() const
 QQuickWindow* TavrelPlayerApp::settingsWindow() const
 {
     QQuickWindow* player = playerWindow();
-    return player ? player->property("settingsWindow").value<QQuickWindow*>() : nullptr;
+    QVariant settings;
+    if (player)
+        QMetaObject::invokeMethod(player, "ensureSettingsWindow", Q_RETURN_ARG(QVariant, settings));
+    return qobject_cast<QQuickWindow*>(settings.value<QObject*>());
 }
