@@ -56,6 +56,10 @@ constexpr OptionValue kOptions[] = {
     {kOptOsdLevel, "0"},
     {kOptKeepOpen, "yes"},
     {kOptYtdl, "no"},
+    // mpv's built-in scripts (statistics overlay, console, conditional
+    // profiles) answer keys and configuration the player never gives mpv;
+    // without them no script threads start with every handle.
+    {kOptLoadScripts, "no"},
     {kOptIdle, "yes"},
     {kOptInputMediaKeys, "no"},
     {kOptToneMapping, "auto"},

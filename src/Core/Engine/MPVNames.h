@@ -12,6 +12,7 @@ inline constexpr const char* kOptHwdec = "hwdec";
 inline constexpr const char* kOptOsdLevel = "osd-level";
 inline constexpr const char* kOptKeepOpen = "keep-open";
 inline constexpr const char* kOptYtdl = "ytdl";
+inline constexpr const char* kOptLoadScripts = "load-scripts";
 inline constexpr const char* kOptIdle = "idle";
 inline constexpr const char* kOptInputMediaKeys = "input-media-keys";
 inline constexpr const char* kOptToneMapping = "tone-mapping";
