@@ -56,10 +56,14 @@ constexpr OptionValue kOptions[] = {
     {kOptOsdLevel, "0"},
     {kOptKeepOpen, "yes"},
     {kOptYtdl, "no"},
-    // mpv's built-in scripts (statistics overlay, console, conditional
-    // profiles) answer keys and configuration the player never gives mpv;
-    // without them no script threads start with every handle.
+    // mpv's scripts (its statistics overlay, console and conditional
+    // profiles, and any in a scripts folder) answer keys and configuration
+    // the player never gives mpv; without them no script threads start with
+    // every handle.
     {kOptLoadScripts, "no"},
+    {kOptLoadStatsOverlay, "no"},
+    {kOptLoadOsdConsole, "no"},
+    {kOptLoadAutoProfiles, "no"},
     {kOptIdle, "yes"},
     {kOptInputMediaKeys, "no"},
     {kOptToneMapping, "auto"},
