@@ -10,10 +10,14 @@ namespace {
 // address in the environment, then the session's socket. Its last resort,
 // launching a private daemon for the X display, would give a bus no desktop
 // service is on.
+constexpr const char* kAddressVariable = "DBUS_SESSION_BUS_ADDRESS";
+// A transport libdbus does not know: connecting fails at once.
+constexpr const char* kNoBusAddress = "disabled:";
+
 bool sessionBusIsAddressed()
 {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
+    if (!qEnvironmentVariableIsEmpty(kAddressVariable))
+        return qgetenv(kAddressVariable) != kNoBusAddress;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
 }
@@ -33,6 +37,12 @@ std::optional<QDBusConnection> connection()
     if (!std::exchange(logged, true))
         Log::line("SessionBus", "no session bus: media controls and display-sleep prevention are off");
     return std::nullopt;
+}
+
+void preventLaunchingABus()
+{
+    if (!sessionBusIsAddressed())
+        qputenv(kAddressVariable, kNoBusAddress);
 }
 
 } // namespace SessionBus

@@ -31,11 +31,13 @@
 #include "UI/Settings/KeyRecorder.h"
 #include "UI/Settings/StoredSetting.h"
 #include "Platform/NativePath.h"
+#include "Platform/SessionBus.h"
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 
 void TavrelPlayerApp::prepareProcess()
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    SessionBus::preventLaunchingABus();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
@@ -164,5 +166,8 @@ QQuickWindow* TavrelPlayerApp::playerWindow() const
 QQuickWindow* TavrelPlayerApp::settingsWindow() const
 {
     QQuickWindow* player = playerWindow();
-    return player ? player->property("settingsWindow").value<QQuickWindow*>() : nullptr;
+    QVariant settings;
+    if (player)
+        QMetaObject::invokeMethod(player, "ensureSettingsWindow", Q_RETURN_ARG(QVariant, settings));
+    return qobject_cast<QQuickWindow*>(settings.value<QObject*>());
 }

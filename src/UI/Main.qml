@@ -10,7 +10,14 @@ Window {
 
     required property PlaybackEngine engine
     required property AppDelegate appDelegate
-    property alias settingsWindow: settings
+    // Made the first time it is asked for: nothing of it is needed before.
+    property Window settingsWindow: null
+
+    function ensureSettingsWindow() {
+        if (!settingsWindow)
+            settingsWindow = settingsComponent.createObject(playerWindow, {engine: engine, transientParent: playerWindow})
+        return settingsWindow
+    }
 
     width: 960
     height: 540
@@ -67,7 +74,7 @@ Window {
         recentFiles: playerWindow.appDelegate.recentFiles
         onOpenRequested: playerWindow.appDelegate.openFile()
         onFullScreenRequested: playerWindow.appDelegate.toggleFullScreen(playerWindow)
-        onSettingsRequested: settings.showSettings()
+        onSettingsRequested: playerWindow.ensureSettingsWindow().showSettings()
     }
 
     Shortcut {
@@ -83,7 +90,7 @@ Window {
     Shortcut {
         sequence: "Ctrl+,"
         context: Qt.ApplicationShortcut
-        onActivated: settings.showSettings()
+        onActivated: playerWindow.ensureSettingsWindow().showSettings()
     }
     Shortcut {
         sequence: "Ctrl+Q"
@@ -91,8 +98,8 @@ Window {
         onActivated: Qt.quit()
     }
 
-    SettingsWindow {
-        id: settings
-        engine: playerWindow.engine
+    Component {
+        id: settingsComponent
+        SettingsWindow {}
     }
 }

@@ -215,6 +215,26 @@ private Q_SLOTS:
         QCOMPARE(AppDelegate::resizeEdgesAt(point.x(), point.y(), 800, 450), edges);
     }
 
+    // The settings window is made when it is first asked for, once, and is
+    // the player window's: it opens over it and goes with it.
+    void settingsWindowIsMadeOnFirstRequest()
+    {
+        launch();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QCOMPARE(window()->property("settingsWindow").value<QObject*>(), nullptr);
+        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
+        QQuickWindow* settings = qobject_cast<QQuickWindow*>(window()->property("settingsWindow").value<QObject*>());
+        QVERIFY(settings);
+        QTRY_VERIFY(settings->isVisible());
+        QCOMPARE(settings->transientParent(), window());
+        settings->close();
+        QTRY_VERIFY(!settings->isVisible());
+        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(app->settingsWindow(), settings);
+        QTRY_VERIFY(settings->isVisible());
+        QCOMPARE(window()->findChildren<QQuickWindow*>().size(), 1);
+    }
+
     void settingsWindowShowsTheFourTabs()
     {
         launch();

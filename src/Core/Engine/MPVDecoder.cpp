@@ -1,6 +1,7 @@
 #include "Core/Engine/MPVDecoder.h"
 
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include <QCoreApplication>
@@ -57,6 +58,14 @@ constexpr OptionValue kOptions[] = {
     {kOptOsdLevel, "0"},
     {kOptKeepOpen, "yes"},
     {kOptYtdl, "no"},
+    // mpv's scripts (its statistics overlay, console and conditional
+    // profiles, and any in a scripts folder) answer keys and configuration
+    // the player never gives mpv; without them no script threads start with
+    // every handle.
+    {kOptLoadScripts, "no"},
+    {kOptLoadStatsOverlay, "no"},
+    {kOptLoadOsdConsole, "no"},
+    {kOptLoadAutoProfiles, "no"},
     {kOptIdle, "yes"},
     {kOptInputMediaKeys, "no"},
     {kOptToneMapping, "auto"},
@@ -632,16 +641,17 @@ void MPVDecoder::handleStartFile(int64_t entryId)
         m_timesFromEntry.reset();
 }
 
-void MPVDecoder::handleFileLoaded()
+void MPVDecoder::handleFileLoaded(const QList<MediaTrack>& tracks, std::optional<int64_t> aid,
+                                  std::optional<int64_t> sid)
 {
     m_loadedEntry = m_startedEntry;
     settleLoad(m_startedEntry, {});
-    refreshTracks();
+    updateTracks(tracks);
     if (!m_mpv)
         return;
-    if (const auto aid = readInt64(kAid); aid && trackManager)
+    if (aid && trackManager)
         trackManager->setCurrentAudioID(*aid);
-    if (const auto sid = readInt64(kSid); sid && trackManager)
+    if (sid && trackManager)
         trackManager->setCurrentSubtitleID(*sid);
 }
 
@@ -663,9 +673,8 @@ void MPVDecoder::handleEndFile(int reason, int error, int64_t entryId)
     }
 }
 
-void MPVDecoder::refreshTracks()
+void MPVDecoder::updateTracks(const QList<MediaTrack>& tracks)
 {
-    const QList<MediaTrack> tracks = getTrackList();
     if (trackManager)
         trackManager->updateTracks(tracks);
 }
@@ -704,7 +713,6 @@ void MPVDecoder::handlePropertyChange(const PropertyValue& v)
              if (d->hdrManager)
                  d->hdrManager->handlePropertyChange(QString::fromLatin1(p.name), p.text);
          }},
-        {kTrackListCount, [](MPVDecoder* d, const PropertyValue&) { d->refreshTracks(); }},
         // mpv reports "no" (no track) in another format than an integer: id 0.
         {kAid, [](MPVDecoder* d, const PropertyValue& p) {
              if (d->trackManager)
@@ -777,13 +785,21 @@ void MPVEventPump::handleEvent(const mpv_event& event)
             post([id, error](MPVDecoder* d) { d->handleCommandReply(id, error); });
         }
         break;
-    case MPV_EVENT_FILE_LOADED:
-        post([](MPVDecoder* d) { d->handleFileLoaded(); });
+    case MPV_EVENT_FILE_LOADED: {
+        QList<MediaTrack> tracks = m_decoder->getTrackList();
+        const std::optional<int64_t> aid = m_decoder->readInt64(kAid);
+        const std::optional<int64_t> sid = m_decoder->readInt64(kSid);
+        post([tracks = std::move(tracks), aid, sid](MPVDecoder* d) { d->handleFileLoaded(tracks, aid, sid); });
         break;
+    }
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* prop = static_cast<const mpv_event_property*>(event.data);
         if (!prop || !prop->name)
             break;
+        if (std::strcmp(prop->name, kTrackListCount) == 0) {
+            post([tracks = m_decoder->getTrackList()](MPVDecoder* d) { d->updateTracks(tracks); });
+            break;
+        }
         // The event's memory is valid only until the next wait: copy now.
         MPVDecoder::PropertyValue v;
         v.name = QByteArray(prop->name);

@@ -163,13 +163,16 @@ private:
     int command(const QByteArrayList& args) const;
     void commandAsync(const QByteArrayList& args) const;
 
-    // Event effects, on the GUI thread.
+    // Event effects, on the GUI thread. What an effect needs to read of mpv
+    // is read by the events thread, which can wait for it: right after a file
+    // loads, mpv's core opens the decoders and the audio output, and answers
+    // reads only when that is done.
     void handleStartFile(int64_t entryId);
     void handleCommandReply(uint64_t replyId, int error);
-    void handleFileLoaded();
+    void handleFileLoaded(const QList<MediaTrack>& tracks, std::optional<int64_t> aid, std::optional<int64_t> sid);
     void handleEndFile(int reason, int error, int64_t entryId);
     void handlePropertyChange(const PropertyValue& value);
-    void refreshTracks();
+    void updateTracks(const QList<MediaTrack>& tracks);
     void settleLoad(int64_t entryId, LoadOutcome outcome);
 
     std::optional<QString> readString(const char* name) const;

@@ -5,6 +5,7 @@
 #include "Core/Engine/PlaybackEngine.h"
 #include "Platform/NowPlayingInfoCenter.h"
 #include "Platform/RemoteCommandCenter.h"
+#include "Platform/SessionBus.h"
 #include "support/HeadlessMPV.h"
 #include "support/TestSupport.h"
 
@@ -52,6 +53,47 @@ private Q_SLOTS:
         QCOMPARE(std::count_if(lines.begin(), lines.end(),
                                [](const std::string& l) { return l.rfind("[SessionBus]", 0) == 0 || l.rfind("[MprisService]", 0) == 0; }),
                  1);
+    }
+
+    // Only a process with no bus to find is given the address that never
+    // connects; an address or the session's socket is left as it is.
+    void preventLaunchingABusLeavesAddressedBuses_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<bool>("socketInRuntimeFolder");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("nothing") << QByteArray() << false << QByteArray("disabled:");
+        QTest::newRow("address") << QByteArray("unix:path=/nowhere/bus") << false << QByteArray("unix:path=/nowhere/bus");
+        QTest::newRow("socket") << QByteArray() << true << QByteArray();
+        QTest::newRow("already none") << QByteArray("disabled:") << false << QByteArray("disabled:");
+    }
+
+    void preventLaunchingABusLeavesAddressedBuses()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(bool, socketInRuntimeFolder);
+        QFETCH(QByteArray, expected);
+        const QByteArray savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        if (socketInRuntimeFolder) {
+            QFile bus(runtime.filePath(QStringLiteral("bus")));
+            QVERIFY(bus.open(QIODevice::WriteOnly));
+        }
+        if (address.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+        SessionBus::preventLaunchingABus();
+        const QByteArray result = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const bool isSet = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", savedAddress);
+        QCOMPARE(result, expected);
+        QCOMPARE(isSet, !expected.isEmpty());
     }
 };
 
