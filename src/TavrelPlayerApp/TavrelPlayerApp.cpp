@@ -164,5 +164,8 @@ QQuickWindow* TavrelPlayerApp::playerWindow() const
 QQuickWindow* TavrelPlayerApp::settingsWindow() const
 {
     QQuickWindow* player = playerWindow();
-    return player ? player->property("settingsWindow").value<QQuickWindow*>() : nullptr;
+    QVariant window;
+    if (!player || !QMetaObject::invokeMethod(player, "buildSettingsWindow", Q_RETURN_ARG(QVariant, window)))
+        return nullptr;
+    return qobject_cast<QQuickWindow*>(window.value<QObject*>());
 }

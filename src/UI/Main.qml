@@ -10,7 +10,17 @@ Window {
 
     required property PlaybackEngine engine
     required property AppDelegate appDelegate
-    property alias settingsWindow: settings
+    // Built the first time it is asked for, then kept: closing it only hides
+    // it, so that it comes back as it was left. Null until then.
+    readonly property Window settingsWindow: settingsLoader.item
+
+    function buildSettingsWindow() {
+        settingsLoader.active = true
+        return settingsLoader.item
+    }
+    function showSettings() {
+        buildSettingsWindow().showSettings()
+    }
 
     width: 960
     height: 540
@@ -67,7 +77,7 @@ Window {
         recentFiles: playerWindow.appDelegate.recentFiles
         onOpenRequested: playerWindow.appDelegate.openFile()
         onFullScreenRequested: playerWindow.appDelegate.toggleFullScreen(playerWindow)
-        onSettingsRequested: settings.showSettings()
+        onSettingsRequested: playerWindow.showSettings()
     }
 
     Shortcut {
@@ -83,7 +93,7 @@ Window {
     Shortcut {
         sequence: "Ctrl+,"
         context: Qt.ApplicationShortcut
-        onActivated: settings.showSettings()
+        onActivated: playerWindow.showSettings()
     }
     Shortcut {
         sequence: "Ctrl+Q"
@@ -91,8 +101,11 @@ Window {
         onActivated: Qt.quit()
     }
 
-    SettingsWindow {
-        id: settings
-        engine: playerWindow.engine
+    Loader {
+        id: settingsLoader
+        active: false
+        sourceComponent: SettingsWindow {
+            engine: playerWindow.engine
+        }
     }
 }

@@ -235,6 +235,36 @@ private Q_SLOTS:
         QCOMPARE(titles, (QStringList{"General", "Playback", "Appearance", "Key Bindings"}));
     }
 
+    // Nothing of the settings window exists until it is first opened; from
+    // then on closing only hides it, and it opens again as it was left.
+    void settingsWindowIsBuiltOnFirstOpenAndKept()
+    {
+        launch();
+        QVERIFY(!window()->property("settingsWindow").value<QQuickWindow*>());
+        QVERIFY(!window()->findChild<QQuickWindow*>(QStringLiteral("settingsWindow")));
+
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
+        auto* settings = window()->property("settingsWindow").value<QQuickWindow*>();
+        QVERIFY(settings);
+        QTRY_VERIFY(settings->isVisible());
+        QCOMPARE(settings->transientParent(), window());
+        QCOMPARE(app->settingsWindow(), settings);
+        auto* view = settings->findChild<QQuickItem*>(QStringLiteral("settingsView"));
+        QVERIFY(view);
+        view->setProperty("currentIndex", 2);
+
+        settings->close();
+        QTRY_VERIFY(!settings->isVisible());
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(window()->property("settingsWindow").value<QQuickWindow*>(), settings);
+        QTRY_VERIFY(settings->isVisible());
+        QCOMPARE(view->property("currentIndex").toInt(), 2);
+    }
+
     void menusCarryTheCommands()
     {
         launch();
