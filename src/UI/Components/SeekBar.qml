@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects
 import TavrelPlayer
 
 // The timeline: track, played part, loop points and region, bookmark marks,
@@ -179,7 +178,7 @@ Item {
             border.width: 1
             visible: false
         }
-        DropShadow {
+        DeferredDropShadow {
             anchors.fill: circle
             source: circle
             radius: parent.shadowRadius

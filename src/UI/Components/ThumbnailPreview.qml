@@ -33,7 +33,7 @@ Column {
             color: "transparent"
             visible: false
         }
-        DropShadow {
+        DeferredDropShadow {
             anchors.fill: boxShape
             source: boxShape
             radius: 12
