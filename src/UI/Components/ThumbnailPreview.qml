@@ -35,7 +35,7 @@ Column {
         }
         DeferredDropShadow {
             anchors.fill: boxShape
-            source: boxShape
+            sourceItem: boxShape
             radius: 12
             samples: 25
             color: Theme.black_(0.5)

@@ -573,10 +573,12 @@ private Q_SLOTS:
         QTRY_COMPARE(generator->videoURL(), media(QStringLiteral("video1080.mp4")));
         // The preview frames are made in the background while the file plays.
         QVERIFY(waitUntil([&] { return !generator->isPregenerating() && !generator->hasPending(); }, 20000));
-        QQuickItem* image = item("previewImage");
         // Across the bar and then still, as a user's pointer goes.
         for (double f = 0.05; f < 0.8; f += 0.05)
             QTest::mouseMove(window.get(), QPoint(seekX(f), seekY()));
+        // The card is made when it first shows.
+        QQuickItem* image = item("previewImage");
+        QVERIFY(image);
         const QPoint stop(seekX(0.8), seekY());
         const double fraction = (stop.x() - seekX(0)) / seekBar()->width();
         const auto key = ThumbnailGenerator::bucketKey(fraction * engine->duration(), generator->bucketSize());
