@@ -31,13 +31,11 @@
 #include "UI/Settings/KeyRecorder.h"
 #include "UI/Settings/StoredSetting.h"
 #include "Platform/NativePath.h"
-#include "Platform/SessionBus.h"
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 
 void TavrelPlayerApp::prepareProcess()
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    SessionBus::preventLaunchingABus();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
@@ -166,8 +164,8 @@ QQuickWindow* TavrelPlayerApp::playerWindow() const
 QQuickWindow* TavrelPlayerApp::settingsWindow() const
 {
     QQuickWindow* player = playerWindow();
-    QVariant settings;
-    if (player)
-        QMetaObject::invokeMethod(player, "ensureSettingsWindow", Q_RETURN_ARG(QVariant, settings));
-    return qobject_cast<QQuickWindow*>(settings.value<QObject*>());
+    QVariant window;
+    if (!player || !QMetaObject::invokeMethod(player, "buildSettingsWindow", Q_RETURN_ARG(QVariant, window)))
+        return nullptr;
+    return qobject_cast<QQuickWindow*>(window.value<QObject*>());
 }

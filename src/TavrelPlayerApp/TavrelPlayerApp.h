@@ -42,6 +42,7 @@ public:
 
     AppDelegate* delegate() const { return m_delegate.get(); }
     QQuickWindow* playerWindow() const;
+    // The settings window, built when first asked for (shown or not).
     QQuickWindow* settingsWindow() const;
 
 private:

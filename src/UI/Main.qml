@@ -10,13 +10,16 @@ Window {
 
     required property PlaybackEngine engine
     required property AppDelegate appDelegate
-    // Made the first time it is asked for: nothing of it is needed before.
-    property Window settingsWindow: null
+    // Built the first time it is asked for, then kept: closing it only hides
+    // it, so that it comes back as it was left. Null until then.
+    readonly property Window settingsWindow: settingsLoader.item
 
-    function ensureSettingsWindow() {
-        if (!settingsWindow)
-            settingsWindow = settingsComponent.createObject(playerWindow, {engine: engine, transientParent: playerWindow})
-        return settingsWindow
+    function buildSettingsWindow() {
+        settingsLoader.active = true
+        return settingsLoader.item
+    }
+    function showSettings() {
+        buildSettingsWindow().showSettings()
     }
 
     width: 960
@@ -74,7 +77,7 @@ Window {
         recentFiles: playerWindow.appDelegate.recentFiles
         onOpenRequested: playerWindow.appDelegate.openFile()
         onFullScreenRequested: playerWindow.appDelegate.toggleFullScreen(playerWindow)
-        onSettingsRequested: playerWindow.ensureSettingsWindow().showSettings()
+        onSettingsRequested: playerWindow.showSettings()
     }
 
     Shortcut {
@@ -90,7 +93,7 @@ Window {
     Shortcut {
         sequence: "Ctrl+,"
         context: Qt.ApplicationShortcut
-        onActivated: playerWindow.ensureSettingsWindow().showSettings()
+        onActivated: playerWindow.showSettings()
     }
     Shortcut {
         sequence: "Ctrl+Q"
@@ -98,8 +101,11 @@ Window {
         onActivated: Qt.quit()
     }
 
-    Component {
-        id: settingsComponent
-        SettingsWindow {}
+    Loader {
+        id: settingsLoader
+        active: false
+        sourceComponent: SettingsWindow {
+            engine: playerWindow.engine
+        }
     }
 }

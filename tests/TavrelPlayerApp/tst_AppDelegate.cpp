@@ -215,26 +215,6 @@ private Q_SLOTS:
         QCOMPARE(AppDelegate::resizeEdgesAt(point.x(), point.y(), 800, 450), edges);
     }
 
-    // The settings window is made when it is first asked for, once, and is
-    // the player window's: it opens over it and goes with it.
-    void settingsWindowIsMadeOnFirstRequest()
-    {
-        launch();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
-        QCOMPARE(window()->property("settingsWindow").value<QObject*>(), nullptr);
-        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
-        QQuickWindow* settings = qobject_cast<QQuickWindow*>(window()->property("settingsWindow").value<QObject*>());
-        QVERIFY(settings);
-        QTRY_VERIFY(settings->isVisible());
-        QCOMPARE(settings->transientParent(), window());
-        settings->close();
-        QTRY_VERIFY(!settings->isVisible());
-        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
-        QCOMPARE(app->settingsWindow(), settings);
-        QTRY_VERIFY(settings->isVisible());
-        QCOMPARE(window()->findChildren<QQuickWindow*>().size(), 1);
-    }
-
     void settingsWindowShowsTheFourTabs()
     {
         launch();
@@ -253,6 +233,37 @@ private Q_SLOTS:
             titles.append(tab->property("text").toString());
         }
         QCOMPARE(titles, (QStringList{"General", "Playback", "Appearance", "Key Bindings"}));
+    }
+
+    // Nothing of the settings window exists until it is first opened; from
+    // then on closing only hides it, and it opens again as it was left.
+    void settingsWindowIsBuiltOnFirstOpenAndKept()
+    {
+        launch();
+        QVERIFY(!window()->property("settingsWindow").value<QQuickWindow*>());
+        QVERIFY(!window()->findChild<QQuickWindow*>(QStringLiteral("settingsWindow")));
+
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
+        auto* settings = window()->property("settingsWindow").value<QQuickWindow*>();
+        QVERIFY(settings);
+        QTRY_VERIFY(settings->isVisible());
+        QCOMPARE(settings->transientParent(), window());
+        QCOMPARE(app->settingsWindow(), settings);
+        auto* view = settings->findChild<QQuickItem*>(QStringLiteral("settingsView"));
+        QVERIFY(view);
+        view->setProperty("currentIndex", 2);
+
+        settings->close();
+        QTRY_VERIFY(!settings->isVisible());
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(window()->property("settingsWindow").value<QQuickWindow*>(), settings);
+        QTRY_VERIFY(settings->isVisible());
+        QCOMPARE(view->property("currentIndex").toInt(), 2);
+        QCOMPARE(window()->findChildren<QQuickWindow*>().size(), 1);
     }
 
     void menusCarryTheCommands()

@@ -63,9 +63,30 @@ std::vector<double> ThumbnailGenerator::pregenerationTimes(double duration, doub
     return times;
 }
 
-QFuture<QImage> ThumbnailGenerator::generateThumbnail(const QByteArray& path, double time)
+namespace {
+
+// The background walk decodes on a thread of its own. Each decode leaves its
+// working memory (the probed packets, the decoder's frames: about 8 MB for a
+// 1080p file) free but kept in the malloc arena of the thread that ran it; a
+// walk spread over the threads of the shared pool, which it uses in turn,
+// would keep that much on every one of them.
+struct PregenerationPool : QThreadPool
 {
-    return QtConcurrent::run(QThreadPool::globalInstance(), [path, time]() -> QImage {
+    PregenerationPool() { setMaxThreadCount(1); }
+};
+
+QThreadPool* pregenerationPool()
+{
+    // Ends after the application, waiting for a decode still running.
+    static PregenerationPool pool;
+    return &pool;
+}
+
+} // namespace
+
+QFuture<QImage> ThumbnailGenerator::generateThumbnail(const QByteArray& path, double time, QThreadPool* pool)
+{
+    return QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), [path, time]() -> QImage {
         // A path with a NUL byte would name a different file to the C library.
         if (path.isEmpty() || path.contains('\0'))
             return QImage();
@@ -231,7 +252,7 @@ QCoro::Task<> ThumbnailGenerator::pregenerate(QPointer<ThumbnailGenerator> self,
         if (self && self->m_cache.contains(key))
             continue;
 
-        const QImage image = co_await generateThumbnail(path, time);
+        const QImage image = co_await generateThumbnail(path, time, pregenerationPool());
         if (task->cancelled)
             co_return;
         if (!image.isNull() && self && self->m_generation == generation)

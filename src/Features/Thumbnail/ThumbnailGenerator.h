@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -72,9 +73,9 @@ public:
     // The times the background walk decodes: 0, then every bucket length
     // below the duration, at most kMaxPregeneratedFrames of them.
     static std::vector<double> pregenerationTimes(double duration, double bucketSize);
-    // Decodes one preview of the file at a path on the thread pool; a null
-    // image when no frame can be had.
-    static QFuture<QImage> generateThumbnail(const QByteArray& path, double time);
+    // Decodes one preview of the file at a path on a thread of `pool` (the
+    // shared pool when none); a null image when no frame can be had.
+    static QFuture<QImage> generateThumbnail(const QByteArray& path, double time, QThreadPool* pool = nullptr);
 
 Q_SIGNALS:
     void cacheChanged();

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects
 import TavrelPlayer
 
 // The timeline: track, played part, loop points and region, bookmark marks,
@@ -151,16 +150,21 @@ Item {
         onCanceled: seekModel.dragEnded(mouseX)
     }
 
-    ThumbnailPreview {
+    // Made when first pointed at, as the effects it draws with are costly.
+    BuiltWhenShown {
         objectName: "previewCard"
         visible: seekModel.showsPreview
         x: seekModel.previewCentre - 120
         y: -205
-        image: seekModel.previewImage
-        time: seekModel.previewTime
-        previewWidth: 240
-        minHeight: 100
-        maxHeight: 180
+        // By name, so that the effects module it draws with loads with it.
+        source: "ThumbnailPreview.qml"
+        onLoaded: {
+            item.image = Qt.binding(() => seekModel.previewImage)
+            item.time = Qt.binding(() => seekModel.previewTime)
+            item.previewWidth = 240
+            item.minHeight = 100
+            item.maxHeight = 180
+        }
     }
 
     component Knob: Item {
@@ -179,9 +183,9 @@ Item {
             border.width: 1
             visible: false
         }
-        DropShadow {
+        DeferredDropShadow {
             anchors.fill: circle
-            source: circle
+            sourceItem: circle
             radius: parent.shadowRadius
             samples: 9
             color: Theme.black_(parent.shadowOpacity)

@@ -33,9 +33,9 @@ Column {
             color: "transparent"
             visible: false
         }
-        DropShadow {
+        DeferredDropShadow {
             anchors.fill: boxShape
-            source: boxShape
+            sourceItem: boxShape
             radius: 12
             samples: 25
             color: Theme.black_(0.5)

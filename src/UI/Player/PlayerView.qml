@@ -71,14 +71,17 @@ Item {
             objectName: "idleLayer"
             anchors.fill: parent
             visible: playerView.stateKind === PlayerState.Idle || playerView.stateKind === PlayerState.Stopped
-            IdleView {
-                objectName: "idleView"
+            // Made when first shown: a player started with a file never shows it.
+            BuiltWhenShown {
                 x: safeArea.x
                 y: safeArea.y
                 width: safeArea.width
                 height: safeArea.height
-                engine: playerView.engine
-                model: viewModel
+                sourceComponent: IdleView {
+                    objectName: "idleView"
+                    engine: playerView.engine
+                    model: viewModel
+                }
             }
         }
 

@@ -431,6 +431,38 @@ private Q_SLOTS:
         QTRY_COMPARE(track->height(), 4.0);
     }
 
+    // The shadows of the card and of the knobs are made the first time they
+    // show, are drawn at once, and stay when the pointer leaves.
+    void seekBarShadowsAreMadeWhenFirstShownAndKept()
+    {
+        root->setProperty("backdrop", QColor(Qt::white)); // a shadow on black would not show
+        show(832);
+        loadPaused("long.mp4");
+        auto built = [this] {
+            int count = 0;
+            const auto items = root->findChildren<QQuickItem*>(QStringLiteral("deferredShadow"));
+            for (QQuickItem* loader : items)
+                count += loader->property("item").value<QObject*>() ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(built(), 0);
+        const QImage before = window->grabWindow();
+
+        QTest::mouseMove(window.get(), QPoint(seekX(0.5), seekY()));
+        QQuickItem* card = item("previewCard");
+        QTRY_VERIFY(card->isVisible());
+        QCOMPARE(built(), 2); // the card's and the hover indicator's
+        // The row just below the hover indicator's circle is darkened by its shadow.
+        QQuickItem* knob = item("hoverIndicator");
+        const QPoint belowKnob = knob->mapToScene(QPointF(knob->width() / 2, knob->height())).toPoint();
+        QTRY_VERIFY2(grey(window->grabWindow(), belowKnob) < grey(before, belowKnob) - 10,
+                     qPrintable(QStringLiteral("%1 -> %2").arg(grey(before, belowKnob)).arg(grey(window->grabWindow(), belowKnob))));
+
+        QTest::mouseMove(window.get(), QPoint(seekX(0.5), seekY() - 60));
+        QTRY_VERIFY(!card->isVisible());
+        QCOMPARE(built(), 2);
+    }
+
     void previewCardOnANarrowBarStaysAtOnePlace()
     {
         show(232); // a 200-wide seek bar
@@ -540,10 +572,12 @@ private Q_SLOTS:
         QTRY_COMPARE(generator->videoURL(), media(QStringLiteral("video1080.mp4")));
         // The preview frames are made in the background while the file plays.
         QVERIFY(waitUntil([&] { return !generator->isPregenerating() && !generator->hasPending(); }, 20000));
-        QQuickItem* image = item("previewImage");
         // Across the bar and then still, as a user's pointer goes.
         for (double f = 0.05; f < 0.8; f += 0.05)
             QTest::mouseMove(window.get(), QPoint(seekX(f), seekY()));
+        // The card is made when it first shows.
+        QQuickItem* image = item("previewImage");
+        QVERIFY(image);
         const QPoint stop(seekX(0.8), seekY());
         const double fraction = (stop.x() - seekX(0)) / seekBar()->width();
         const auto key = ThumbnailGenerator::bucketKey(fraction * engine->duration(), generator->bucketSize());
