@@ -122,8 +122,10 @@ void AppDelegate::applicationWillTerminate()
     m_windowObservers.clear();
     if (m_animation)
         m_animation->stop();
+    // mpv closes on a thread of its own while the views are taken down; the
+    // video layer waits for it before it goes.
     if (MPVDecoder* decoder = m_engine->decoder())
-        decoder->shutdown();
+        decoder->beginShutdown();
 }
 
 void AppDelegate::openFile()

@@ -20,6 +20,7 @@
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
 #include "../Core/Renderer/TestBars.h"
+#include "support/MPVLogReader.h"
 
 Q_IMPORT_QML_PLUGIN(TavrelPlayerPlugin)
 
@@ -61,6 +62,18 @@ private:
         app = std::make_unique<TavrelPlayerApp>();
         QVERIFY(app->start());
         QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+
+    // Launched with the test clip playing in the player window.
+    void launchPlaying()
+    {
+        launch();
+        MPVDecoder* decoder = app->delegate()->engine()->decoder();
+        auto* view = window()->findChild<MPVVideoView*>();
+        QVERIFY(view);
+        QCoro::waitFor(decoder->load(QFile::encodeName(fixture(QStringLiteral("video.mp4")))));
+        decoder->setMPVFlag(mpvnames::kPause, false);
+        QVERIFY(waitUntil([&] { return view->framesShown() > 3; }, 10000));
     }
 
     void waitForTransition()
@@ -329,20 +342,35 @@ private Q_SLOTS:
 
     void terminatingWhilePlayingEndsMPVInOrder()
     {
-        launch();
+        launchPlaying();
         MPVDecoder* decoder = app->delegate()->engine()->decoder();
         auto* view = window()->findChild<MPVVideoView*>();
-        QCoro::waitFor(decoder->load(QFile::encodeName(fixture(QStringLiteral("video.mp4")))));
-        decoder->setMPVFlag(mpvnames::kPause, false);
-        QVERIFY(waitUntil([&] { return view->framesShown() > 3; }, 10000));
         // Views come and go without touching the render context.
         mpv_render_context* renderContext = decoder->renderContext();
         delete view;
         QCOMPARE(decoder->renderContext(), renderContext);
         app->delegate()->applicationWillTerminate();
+        // The handle is gone from the decoder at once; mpv closes on its own
+        // thread while the views are taken down, the layer still drawing.
+        QVERIFY(decoder->mpv() == nullptr);
+        decoder->waitForShutdown();
         QVERIFY(!app->delegate()->videoLayer()->hasRenderContext());
         QVERIFY(decoder->renderContext() == nullptr);
-        QVERIFY(decoder->mpv() == nullptr);
+    }
+
+    void quittingWhilePlayingTakesTheViewsDownWhileMPVCloses()
+    {
+        launchPlaying();
+        MPVDecoder* decoder = app->delegate()->engine()->decoder();
+        // mpv's video output logs when it gave up waiting for a frame to be drawn.
+        MPVLogReader log(decoder->mpv());
+        // As on quit: mpv begins to close, and in the same turn the views,
+        // the video layer and the engine go.
+        app->delegate()->applicationWillTerminate();
+        app.reset();
+        const QByteArray text = log.untilShutdown();
+        QVERIFY2(text.contains("[cplayer]"), "the log holds too little to tell");
+        QVERIFY2(!text.contains("not being called"), "the video output waited for a frame nobody drew");
     }
 
     void quittingTheApplicationWhilePlayingExitsWithStatusZero()

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -254,6 +255,12 @@ void MPVDecoder::setRenderContextReleaser(std::function<void()> releaser)
 
 void MPVDecoder::shutdown()
 {
+    beginShutdown();
+    waitForShutdown();
+}
+
+void MPVDecoder::beginShutdown()
+{
     if (m_isShuttingDown)
         return;
     m_isShuttingDown = true;
@@ -266,8 +273,28 @@ void MPVDecoder::shutdown()
     m_eventThread.quit();
     m_eventThread.wait();
     m_pump = nullptr;
+    mpv_handle* handle = std::exchange(m_mpv, nullptr);
+    if (!handle)
+        return;
+    // Stopping the video output and destroying the core take tens of
+    // milliseconds that the rest of the application's teardown need not wait for.
+    m_teardownThread.reset(QThread::create([this, handle] { closeHandle(handle); }));
+    m_teardownThread->setObjectName(QStringLiteral("mpv teardown"));
+    m_teardownThread->start();
+}
+
+void MPVDecoder::waitForShutdown()
+{
+    if (!m_teardownThread)
+        return;
+    m_teardownThread->wait();
+    m_teardownThread.reset();
+}
+
+void MPVDecoder::closeHandle(mpv_handle* handle)
+{
     if (m_renderContext.load()) {
-        closeVideoOutput();
+        closeVideoOutput(handle);
         if (m_renderContextReleaser)
             m_renderContextReleaser();
         else
@@ -275,39 +302,64 @@ void MPVDecoder::shutdown()
         // Never freed on this thread when its own could not free it.
         abandonRenderContext();
     }
-    if (m_mpv) {
-        if (m_renderContextAbandoned.load()) {
-            Log::line(kTag, "the render context could not be freed: leaving mpv to the end of the process");
-        } else {
-            // Let the commands still running in mpv finish first. mpv_destroy()
-            // aborts them, and libmpv 0.35 can spin without end when that abort
-            // meets a "sub-add" still reading its file.
-            mpv_wait_async_requests(m_mpv);
-            mpv_destroy(m_mpv);
-        }
-        m_mpv = nullptr;
+    if (m_renderContextAbandoned.load()) {
+        Log::line(kTag, "the render context could not be freed: leaving mpv to the end of the process");
+        return;
     }
+    awaitCommandReplies(handle);
+    mpv_destroy(handle);
+}
+
+// Lets the commands still running in mpv finish first: mpv_destroy() aborts
+// them, and libmpv 0.35 can spin without end when that abort meets a
+// "sub-add" still reading its file. Their replies are counted rather than
+// awaited with mpv_wait_async_requests(): that call also waits while the core
+// rereads an observed property, and libmpv wakes nobody when the value came
+// back unchanged, so an idle player could wait there for ever.
+void MPVDecoder::awaitCommandReplies(mpv_handle* handle)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kCommandDrainTimeout;
+    while (m_commandsInFlight.load() > 0) {
+        if (!waitEvent(handle, deadline)) {
+            Log::line(kTag, "commands still running at shutdown are aborted");
+            return;
+        }
+    }
+}
+
+const mpv_event* MPVDecoder::waitEvent(mpv_handle* handle, std::chrono::steady_clock::time_point deadline)
+{
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0)
+        return nullptr;
+    const mpv_event* event = mpv_wait_event(handle, left);
+    if (event->event_id == MPV_EVENT_COMMAND_REPLY)
+        m_commandsInFlight.fetch_sub(1);
+    return event;
 }
 
 // Freeing the render context closes a video output that is still showing
 // frames, and that output waits up to 200 ms for a frame nobody draws any
 // more. So playback stops first, and the output closes while the layer still
 // draws; mpv's event queue, no longer drained by the events thread, says when.
-void MPVDecoder::closeVideoOutput()
+void MPVDecoder::closeVideoOutput(mpv_handle* handle)
 {
-    if (!m_mpv || !readFlag(kVoConfigured).value_or(false))
+    auto configured = [handle] {
+        int value = 0;
+        return mpv_get_property(handle, kVoConfigured, MPV_FORMAT_FLAG, &value) >= 0 && value != 0;
+    };
+    if (!configured())
         return;
-    if (command({kCmdStop}) < 0)
+    const char* stop[] = {kCmdStop, nullptr};
+    if (mpv_command(handle, stop) < 0)
         return;
     const auto deadline = std::chrono::steady_clock::now() + kVideoOutputCloseTimeout;
     // mpv sends a video reconfiguration event once the output is gone.
-    while (readFlag(kVoConfigured).value_or(false)) {
-        const auto left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
+    while (configured()) {
+        if (!waitEvent(handle, deadline)) {
             Log::line(kTag, "the video output did not close in time");
             return;
         }
-        mpv_wait_event(m_mpv, left);
     }
 }
 
@@ -372,10 +424,11 @@ int MPVDecoder::command(const QByteArrayList& args) const
     return mpv_command(m_mpv, argv.data());
 }
 
-void MPVDecoder::commandAsync(const QByteArrayList& args) const
+void MPVDecoder::commandAsync(const QByteArrayList& args)
 {
     ArgVector argv(args);
-    mpv_command_async(m_mpv, 0, argv.data());
+    if (mpv_command_async(m_mpv, 0, argv.data()) >= 0)
+        m_commandsInFlight.fetch_add(1);
 }
 
 QCoro::Task<> MPVDecoder::load(QByteArray nativePath)
@@ -452,6 +505,7 @@ QCoro::Task<int> MPVDecoder::commandWithReply(QByteArrayList args)
     const int sent = mpv_command_async(m_mpv, replyId, argv.data());
     if (sent < 0)
         co_return sent;
+    m_commandsInFlight.fetch_add(1);
     QPointer<MPVDecoder> self(this);
     const WaitSet::Outcome waited = co_await m_replyWaits.wait(static_cast<int64_t>(replyId), kReplyTimeout);
     if (!self)
@@ -779,6 +833,7 @@ void MPVEventPump::handleEvent(const mpv_event& event)
         break;
     }
     case MPV_EVENT_COMMAND_REPLY:
+        m_decoder->m_commandsInFlight.fetch_sub(1);
         if (event.reply_userdata != 0) {
             const uint64_t id = event.reply_userdata;
             const int error = event.error;

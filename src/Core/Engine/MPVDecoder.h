@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -122,8 +123,16 @@ public:
     std::optional<MediaInfo> getMediaInfo() const;
 
     // Ends the event thread, stops playback and lets the video output close,
-    // frees the render context and destroys the handle; once.
+    // frees the render context and destroys the handle; once. Returns when done.
     void shutdown();
+    // Begins the same shutdown and returns at once: from here on the decoder
+    // has no handle, and the handle is closed on a thread of its own ("mpv
+    // teardown") while the caller takes the rest of the application down.
+    // The render context's releaser runs on that thread. GUI thread.
+    void beginShutdown();
+    // Blocks until a shutdown that began is over; returns at once when none
+    // began. Whatever the releaser needs must live until then.
+    void waitForShutdown();
 
     // How long load() waits for mpv to open or reject a file.
     static constexpr std::chrono::milliseconds kLoadTimeout{20000};
@@ -131,6 +140,8 @@ public:
     static constexpr std::chrono::milliseconds kReplyTimeout{10000};
     // How long shutdown waits for the video output to close.
     static constexpr std::chrono::milliseconds kVideoOutputCloseTimeout{1000};
+    // How long shutdown waits for the asynchronous commands still running.
+    static constexpr std::chrono::milliseconds kCommandDrainTimeout{10000};
 
 Q_SIGNALS:
     // The render context exists: files can be loaded and shown (sent from the
@@ -158,10 +169,16 @@ private:
     };
 
     void setupMPV();
-    void closeVideoOutput();
+    // The teardown's part that needs neither the GUI thread nor the events:
+    // on the "mpv teardown" thread.
+    void closeHandle(mpv_handle* handle);
+    void closeVideoOutput(mpv_handle* handle);
+    void awaitCommandReplies(mpv_handle* handle);
+    // mpv_wait_event() for the teardown, which counts the replies it takes.
+    const mpv_event* waitEvent(mpv_handle* handle, std::chrono::steady_clock::time_point deadline);
     void checkError(int status) const;
     int command(const QByteArrayList& args) const;
-    void commandAsync(const QByteArrayList& args) const;
+    void commandAsync(const QByteArrayList& args);
 
     // Event effects, on the GUI thread. What an effect needs to read of mpv
     // is read by the events thread, which can wait for it: right after a file
@@ -194,12 +211,15 @@ private:
     bool m_isMuted = false;
     bool m_isShuttingDown = false;
     std::atomic<bool> m_renderContextAbandoned{false};
+    // Asynchronous commands sent whose reply has not been read yet.
+    std::atomic<int> m_commandsInFlight{0};
 
     std::mutex m_renderUpdateMutex;
     std::shared_ptr<std::function<void()>> m_onRenderUpdate;
     std::function<void()> m_renderContextReleaser;
 
     QThread m_eventThread;
+    std::unique_ptr<QThread> m_teardownThread;
     MPVEventPump* m_pump = nullptr; // lives on m_eventThread, deleted when it finishes
 
     int64_t m_startedEntry = -1; // playlist entry of the last START_FILE

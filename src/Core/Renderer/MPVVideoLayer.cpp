@@ -92,6 +92,10 @@ MPVVideoLayer::MPVVideoLayer(MPVDecoder* decoder, QObject* parent)
 
 MPVVideoLayer::~MPVVideoLayer()
 {
+    // A shutdown of the decoder under way still has this layer draw until
+    // mpv's video output is closed, and then free the render context.
+    if (m_decoder)
+        m_decoder->waitForShutdown();
     layers().removeOne(this);
     {
         std::lock_guard lock(m_updateGate->mutex);
