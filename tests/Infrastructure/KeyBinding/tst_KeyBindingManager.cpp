@@ -1,6 +1,7 @@
 #include <cmath>
 #include <memory>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -735,7 +736,9 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    // A QApplication as the player has: Qt Test's key events take the
+    // application for one when the widgets module is linked.
+    QApplication app(argc, argv);
     testsupport::initTestProcess();
     TestKeyBindingManager tc;
     return QTest::qExec(&tc, argc, argv);
