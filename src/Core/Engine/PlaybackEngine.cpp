@@ -310,8 +310,7 @@ void PlaybackEngine::videoFrameShown()
     // new frame, the window draws both in one frame instead of drawing once
     // for the picture and once more for the control bar. Faster video does
     // not update more often than the tick would.
-    const qint64 now = m_sinceTimeUpdate.isValid() ? m_sinceTimeUpdate.elapsed() : kTimeUpdateIntervalMs;
-    if (now < kTimeUpdateIntervalMs * 3 / 4)
+    if (m_sinceTimeUpdate.isValid() && m_sinceTimeUpdate.elapsed() < kTimeUpdateIntervalMs * 3 / 4)
         return;
     updateTimeFromDecoder();
     // The timer only steps in when no frame came for three of its intervals

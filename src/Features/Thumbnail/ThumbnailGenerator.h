@@ -12,10 +12,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
+
+class QThreadPool;
 
 // The seek bar's preview images. The current video's timeline is cut into
 // buckets of equal length; each bucket keeps at most one decoded frame. The
