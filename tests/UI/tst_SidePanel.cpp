@@ -436,6 +436,40 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return item(root(), "bookmarksEmptyState") != nullptr; }));
     }
 
+    // The seek bar narrows when the panel opens and widens when it closes;
+    // its loop and bookmark marks keep to their times.
+    void seekBarMarksFollowThePanel()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QVERIFY(launch({fixture("long.mp4")}));
+        engine()->pause(); // the controls stay shown
+        const QUrl url = engine()->currentURL();
+        engine()->bookmarks()->removeAllBookmarks(url);
+        QVERIFY(engine()->bookmarks()->addBookmark(url, 27.0, "near the end"));
+        engine()->abLoop()->setPointA(7.5);
+        engine()->abLoop()->setPointB(15);
+        QVERIFY(waitUntil([&] { return item(root(), "bookmarkMark") && item(root(), "loopBMark"); }));
+        QQuickItem* bar = item(root(), "seekBar");
+        auto marksAtTheirTimes = [&] {
+            const double w = bar->width();
+            return qFuzzyCompare(item(bar, "loopAMark")->x(), w / 4 - 1) && qFuzzyCompare(item(bar, "loopBMark")->x(), w / 2 - 1)
+                && qFuzzyCompare(item(bar, "loopRegion")->width(), w / 4)
+                && qFuzzyCompare(item(bar, "bookmarkMark")->x(), w * 0.9 - 3.5);
+        };
+        QVERIFY(marksAtTheirTimes());
+        const double wide = bar->width();
+        QVERIFY(openTab(PlayerViewModel::Bookmarks));
+        QVERIFY(waitUntil([&] { return bar->width() == wide - 280; }));
+        QVERIFY(marksAtTheirTimes());
+        // The bookmark lies left of the panel, over the bar.
+        QQuickItem* mark = item(bar, "bookmarkMark");
+        QVERIFY(mark->mapToScene(QPointF(mark->width(), 0)).x() < item(root(), "sidePanel")->mapToScene(QPointF(0, 0)).x());
+        viewModel()->setSidebarTab(PlayerViewModel::NoTab);
+        QVERIFY(waitUntil([&] { return bar->width() == wide; }));
+        QVERIFY(marksAtTheirTimes());
+        engine()->bookmarks()->removeAllBookmarks(url);
+    }
+
     void shortcutGuide()
     {
         QVERIFY(launch({fixture("video.mp4")}));
