@@ -257,6 +257,58 @@ private Q_SLOTS:
         QCOMPARE(text(item(root(), "playlistCount")), QString("0 items"));
     }
 
+    // A dragged row follows the pointer and lands on the row it is dropped on.
+    void playlistRowLandsWhereItIsDropped_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("first, three rows down") << 0 << 3;
+        QTest::newRow("second, to the end") << 1 << 4;
+        QTest::newRow("last, to the top") << 4 << 0;
+    }
+    void playlistRowLandsWhereItIsDropped()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QStringList files;
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4"})
+            files << QFile::decodeName(copyOfFixture("long.mp4", name));
+        QVERIFY(launch(files));
+        PlaylistManager* playlist = engine()->playlist();
+        QVERIFY(waitUntil([&] { return playlist->count() == 5 && playlist->currentIndex() == 0; }));
+        QVERIFY(openTab(PlayerViewModel::Playlist));
+        QVERIFY(waitUntil([&] { return items(root(), "rowTitle").size() == 5; }));
+        QList<QUrl> expected;
+        for (const PlaylistItem& i : playlist->items())
+            expected << i.url;
+        const QUrl current = expected[0];
+        expected.move(from, to);
+
+        QQuickItem* row = item(root(), "playlistRow" + QString::number(from));
+        QQuickItem* title = item(row, "rowTitle");
+        const QPoint start = centre(row);
+        const int distance = (to - from) * int(row->height());
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        const int step = distance > 0 ? 4 : -4;
+        for (int dy = step; std::abs(dy) <= std::abs(distance); dy += step) {
+            QTest::mouseMove(window, start + QPoint(0, dy));
+            // Once the press has become a drag, the row's title stays under the pointer.
+            if (std::abs(dy) > 6)
+                QVERIFY2(std::abs(centre(title).y() - (start.y() + dy)) <= 1,
+                         qPrintable(QStringLiteral("pointer moved %1, title %2").arg(dy).arg(centre(title).y() - start.y())));
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, distance));
+        QVERIFY(waitUntil([&] { return playlist->items()[to].url == expected[to]; }));
+        QList<QUrl> order;
+        for (const PlaylistItem& i : playlist->items())
+            order << i.url;
+        QCOMPARE(order, expected);
+        // A drop is not a click: the current entry is the one that was current.
+        QCOMPARE(*playlist->currentIndex(), int(expected.indexOf(current)));
+        QCOMPARE(engine()->currentURL(), current);
+    }
+
     void filtersTab()
     {
         QVERIFY(launch({fixture("video.mp4")}));
