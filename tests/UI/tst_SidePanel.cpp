@@ -408,6 +408,48 @@ private Q_SLOTS:
         QCOMPARE(text(item(root(), "keyHint")), QString("J \u2014 cycle subtitle  |  Shift+J \u2014 cycle audio"));
     }
 
+    // "INTERNAL" and "EXTERNAL" stand between two rules of white 0.15, one
+    // pixel high, that fill the row up to 6 from the title.
+    void subtitleGroupHeadersDrawTheirRules()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QVERIFY(launch({fixture("multitrack.mkv")}));
+        QVERIFY(openTab(PlayerViewModel::Tracks));
+        waitFor(engine()->addExternalSubtitle(QUrl::fromLocalFile(fixture("subs.srt"))));
+        QVERIFY(waitUntil([&] { return items(root(), "groupHeader").size() == 2; }));
+        const QImage image = grab();
+        for (QQuickItem* header : items(root(), "groupHeader")) {
+            const QPoint topLeft = header->mapToScene(QPointF(0, 0)).toPoint();
+            const int ground = grey(image.pixel(topLeft + QPoint(4, 1)));
+            const int expected = ground + int(0.15 * (255 - ground));
+            // Lit rows in a column through each rule, and where each rule ends.
+            for (double fx : {0.15, 0.85}) {
+                const int x = topLeft.x() + int(header->width() * fx);
+                QList<int> lit;
+                for (int y = topLeft.y(); y < topLeft.y() + int(header->height()); ++y)
+                    if (std::abs(grey(image.pixel(x, y)) - expected) <= 6)
+                        lit << y;
+                QVERIFY2(lit.size() == 1, qPrintable(QStringLiteral("%1 rows lit near %2 over %3 at x %4")
+                                                         .arg(lit.size()).arg(expected).arg(ground).arg(x)));
+                QVERIFY(std::abs(lit.first() - (topLeft.y() + header->height() / 2)) <= 1);
+            }
+            const int y = topLeft.y() + int(header->height() / 2);
+            // The rules start 12 in from either edge.
+            int left = -1, right = -1;
+            for (int dx = 0; dx < int(header->width()); ++dx) {
+                bool on = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    on = on || std::abs(grey(image.pixel(topLeft.x() + dx, y + dy)) - expected) <= 6;
+                if (on && left < 0)
+                    left = dx;
+                if (on)
+                    right = dx;
+            }
+            QCOMPARE(left, 12);
+            QCOMPARE(right, int(header->width()) - 13);
+        }
+    }
+
     void infoTab_data()
     {
         QTest::addColumn<QString>("file");
