@@ -492,6 +492,74 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return item(root(), "fileName") == nullptr && item(root(), "noMediaEmptyState"); }));
     }
 
+    // A long name keeps its start and its extension on two lines; long values
+    // wrap, at spaces where they have them, and stay inside their card.
+    void infoCardKeepsLongTextsInside()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        const QString name = QStringLiteral("The quarterly planning meeting recording from the north office, second "
+                                            "session, with questions, answers and closing remarks.mp4");
+        QVERIFY(launch({QFile::decodeName(copyOfFixture("video.mp4", name.toUtf8()))}));
+        window->resize(900, 700); // room for the three cards
+        QVERIFY(openTab(PlayerViewModel::Info));
+        QVERIFY(waitUntil([&] { return item(root(), "videoCard") && item(root(), "audioCard"); }));
+        MediaInfo info = *engine()->mediaInfo();
+        QCOMPARE(info.filename, name);
+        info.fileSize = 123456789;
+        info.videoCodec = QStringLiteral("h264 (H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10)");
+        info.audioCodec = QStringLiteral("aac (AAC (Advanced Audio Coding) with a long description)");
+        engine()->setMediaInfo(info);
+        QVERIFY(waitUntil([&] { return text(item(root(), "sizeValue")) == "123.5 MB"; }));
+        QCOMPARE(text(item(root(), "formatValue")), QString("MOV,MP4,M4A,3GP,3G2,MJ2"));
+
+        QQuickItem* shownName = item(root(), "fileName");
+        const QString shown = text(shownName);
+        QVERIFY2(shown.startsWith("The quarterly planning") && shown.endsWith(" closing remarks.mp4") &&
+                     shown.count(QChar(0x2026)) == 1 && shown.size() < name.size(),
+                 qPrintable(shown));
+        QCOMPARE(shownName->property("lineCount").toInt(), 2);
+        QVERIFY(!shownName->property("truncated").toBool());
+
+        QStringList valueNames{"fileName", "sizeValue", "formatValue"};
+        const QImage image = grab();
+        for (const char* cardName : {"fileCard", "videoCard", "audioCard"}) {
+            QQuickItem* card = item(root(), cardName);
+            const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            const double contentRight = box.right() - 20;
+            QVERIFY(box.bottom() < image.height());
+            QList<QQuickItem*> values = items(card, "value");
+            for (const QString& v : valueNames)
+                values << items(card, v);
+            for (QQuickItem* value : values) {
+                const double right = value->mapToScene(QPointF(value->width(), 0)).x();
+                QVERIFY2(right <= contentRight + 0.5 && value->property("contentWidth").toDouble() <= value->width() + 0.5,
+                         qPrintable(QStringLiteral("%1 \"%2\" ends at %3, the card's content at %4")
+                                        .arg(cardName, text(value)).arg(right).arg(contentRight)));
+            }
+            // The right padding of the card is as empty as its left one.
+            for (int y = int(box.top()) + 8; y < int(box.bottom()) - 8; ++y) {
+                const QRgb surface = image.pixel(int(box.left()) + 14, y);
+                for (int x = int(contentRight) + 1; x < int(box.right()) - 10; ++x)
+                    QVERIFY2(image.pixel(x, y) == surface,
+                             qPrintable(QStringLiteral("%1: drawn at %2,%3").arg(cardName).arg(x).arg(y)));
+            }
+        }
+
+        // The codec wraps between words, not inside one.
+        QQuickItem* codec = items(item(root(), "videoCard"), "value").first();
+        const QString codecText = text(codec);
+        QVERIFY(codec->property("lineCount").toInt() >= 2);
+        auto lineTop = [&](int position) {
+            QRectF r;
+            QMetaObject::invokeMethod(codec, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, position));
+            return r.y();
+        };
+        for (int i = 1; i < codecText.size(); ++i)
+            if (lineTop(i) > lineTop(i - 1) + 1)
+                QVERIFY2(!(codecText[i - 1].isLetterOrNumber() && codecText[i].isLetterOrNumber()),
+                         qPrintable(codecText.left(i) + " | " + codecText.mid(i)));
+    }
+
     void bookmarksTab()
     {
         QVERIFY(launch({fixture("long.mp4")}));
