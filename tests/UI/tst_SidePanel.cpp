@@ -309,6 +309,64 @@ private Q_SLOTS:
         QCOMPARE(engine()->currentURL(), current);
     }
 
+    // The panel's scroll bar is a knob of white 0.15, 6 wide in an 8-wide
+    // bar, 1 in from its edges, over nothing; a list that fits has none.
+    void scrollBarDrawsOnlyAFaintKnob()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QStringList files;
+        for (int i = 0; i < 14; ++i)
+            files << QFile::decodeName(copyOfFixture("long.mp4", QByteArray("entry") + QByteArray::number(i) + ".mp4"));
+        QVERIFY(launch(files));
+        window->resize(800, 400);
+        PlaylistManager* playlist = engine()->playlist();
+        QVERIFY(waitUntil([&] { return playlist->count() == 14; }));
+        QVERIFY(openTab(PlayerViewModel::Playlist));
+        QQuickItem* list = nullptr;
+        QVERIFY(waitUntil([&] { return (list = item(root(), "playlistList")) && items(list, "rowTitle").size() > 3; }));
+        QVERIFY(list->property("contentHeight").toDouble() > list->height());
+        QQuickItem* bar = item(list, "darkScrollBar");
+        QVERIFY(bar);
+        QCOMPARE(bar->width(), 8.0);
+        // Scroll a little, then rest the pointer on the bar so that it stays shown.
+        const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        QWheelEvent wheel(over, QPointF(window->mapToGlobal(over.toPoint())), QPoint(0, -120), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &wheel);
+        QVERIFY(waitUntil([&] { return list->property("contentY").toDouble() > 0; }));
+        QTest::mouseMove(window, bar->mapToScene(QPointF(4, bar->height() / 2)).toPoint());
+        QQuickItem* knob = item(bar, "scrollKnob");
+        QVERIFY(knob);
+        QVERIFY(waitUntil([&] { return knob->opacity() == 1.0; }));
+
+        QImage image = grab();
+        const QRect k = knob->mapRectToScene(QRectF(0, 0, knob->width(), knob->height())).toRect();
+        const QPoint b = bar->mapToScene(QPointF(0, 0)).toPoint();
+        QCOMPARE(k.left(), b.x() + 1);
+        QCOMPARE(k.width(), 6);
+        QVERIFY(k.top() > b.y() && k.bottom() < b.y() + int(bar->height()) - 1);
+        const int ground = grey(image.pixel(b.x(), k.center().y()));
+        const int expected = ground + int(0.15 * (255 - ground));
+        for (int x = k.left(); x <= k.right(); ++x) {
+            const int g = grey(image.pixel(x, k.center().y()));
+            QVERIFY2(std::abs(g - expected) <= 4,
+                     qPrintable(QStringLiteral("knob %1 at x %2, expected %3 over %4").arg(g).arg(x).arg(expected).arg(ground)));
+        }
+        // No track: beside the knob and above and below it the ground shows.
+        QCOMPARE(grey(image.pixel(b.x() + 7, k.center().y())), ground);
+        QCOMPARE(grey(image.pixel(k.center().x(), k.top() - 1)), ground);
+        QCOMPARE(grey(image.pixel(k.center().x(), k.bottom() + 2)), ground);
+        // Corners of radius 2: the corner pixel is fainter than the edge's middle.
+        QVERIFY(grey(image.pixel(k.left(), k.top())) < grey(image.pixel(k.left(), k.center().y())));
+
+        // Rows that all fit: no knob.
+        playlist->remove({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+        QVERIFY(waitUntil([&] { return items(list, "rowTitle").size() == 2; }));
+        QVERIFY(waitUntil([&] { return !knob->isVisible(); }));
+        image = grab();
+        QCOMPARE(grey(image.pixel(k.center().x(), bar->mapToScene(QPointF(0, bar->height() / 2)).y())), ground);
+    }
+
     void filtersTab()
     {
         QVERIFY(launch({fixture("video.mp4")}));
