@@ -257,6 +257,116 @@ private Q_SLOTS:
         QCOMPARE(text(item(root(), "playlistCount")), QString("0 items"));
     }
 
+    // A dragged row follows the pointer and lands on the row it is dropped on.
+    void playlistRowLandsWhereItIsDropped_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("first, three rows down") << 0 << 3;
+        QTest::newRow("second, to the end") << 1 << 4;
+        QTest::newRow("last, to the top") << 4 << 0;
+    }
+    void playlistRowLandsWhereItIsDropped()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QStringList files;
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4"})
+            files << QFile::decodeName(copyOfFixture("long.mp4", name));
+        QVERIFY(launch(files));
+        PlaylistManager* playlist = engine()->playlist();
+        QVERIFY(waitUntil([&] { return playlist->count() == 5 && playlist->currentIndex() == 0; }));
+        QVERIFY(openTab(PlayerViewModel::Playlist));
+        QVERIFY(waitUntil([&] { return items(root(), "rowTitle").size() == 5; }));
+        QList<QUrl> expected;
+        for (const PlaylistItem& i : playlist->items())
+            expected << i.url;
+        const QUrl current = expected[0];
+        expected.move(from, to);
+
+        QQuickItem* row = item(root(), "playlistRow" + QString::number(from));
+        QQuickItem* title = item(row, "rowTitle");
+        const QPoint start = centre(row);
+        const int distance = (to - from) * int(row->height());
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        const int step = distance > 0 ? 4 : -4;
+        for (int dy = step; std::abs(dy) <= std::abs(distance); dy += step) {
+            QTest::mouseMove(window, start + QPoint(0, dy));
+            // Once the press has become a drag, the row's title stays under the pointer.
+            if (std::abs(dy) > 6)
+                QVERIFY2(std::abs(centre(title).y() - (start.y() + dy)) <= 1,
+                         qPrintable(QStringLiteral("pointer moved %1, title %2").arg(dy).arg(centre(title).y() - start.y())));
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, distance));
+        QVERIFY(waitUntil([&] { return playlist->items()[to].url == expected[to]; }));
+        QList<QUrl> order;
+        for (const PlaylistItem& i : playlist->items())
+            order << i.url;
+        QCOMPARE(order, expected);
+        // A drop is not a click: the current entry is the one that was current.
+        QCOMPARE(*playlist->currentIndex(), int(expected.indexOf(current)));
+        QCOMPARE(engine()->currentURL(), current);
+    }
+
+    // The panel's scroll bar is a knob of white 0.15, 6 wide in an 8-wide
+    // bar, 1 in from its edges, over nothing; a list that fits has none.
+    void scrollBarDrawsOnlyAFaintKnob()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QStringList files;
+        for (int i = 0; i < 14; ++i)
+            files << QFile::decodeName(copyOfFixture("long.mp4", QByteArray("entry") + QByteArray::number(i) + ".mp4"));
+        QVERIFY(launch(files));
+        window->resize(800, 400);
+        PlaylistManager* playlist = engine()->playlist();
+        QVERIFY(waitUntil([&] { return playlist->count() == 14; }));
+        QVERIFY(openTab(PlayerViewModel::Playlist));
+        QQuickItem* list = nullptr;
+        QVERIFY(waitUntil([&] { return (list = item(root(), "playlistList")) && items(list, "rowTitle").size() > 3; }));
+        QVERIFY(list->property("contentHeight").toDouble() > list->height());
+        QQuickItem* bar = item(list, "darkScrollBar");
+        QVERIFY(bar);
+        QCOMPARE(bar->width(), 8.0);
+        // Scroll a little, then rest the pointer on the bar so that it stays shown.
+        const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        QWheelEvent wheel(over, QPointF(window->mapToGlobal(over.toPoint())), QPoint(0, -120), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &wheel);
+        QVERIFY(waitUntil([&] { return list->property("contentY").toDouble() > 0; }));
+        QTest::mouseMove(window, bar->mapToScene(QPointF(4, bar->height() / 2)).toPoint());
+        QQuickItem* knob = item(bar, "scrollKnob");
+        QVERIFY(knob);
+        QVERIFY(waitUntil([&] { return knob->opacity() == 1.0; }));
+
+        QImage image = grab();
+        const QRect k = knob->mapRectToScene(QRectF(0, 0, knob->width(), knob->height())).toRect();
+        const QPoint b = bar->mapToScene(QPointF(0, 0)).toPoint();
+        QCOMPARE(k.left(), b.x() + 1);
+        QCOMPARE(k.width(), 6);
+        QVERIFY(k.top() > b.y() && k.bottom() < b.y() + int(bar->height()) - 1);
+        const int ground = grey(image.pixel(b.x(), k.center().y()));
+        const int expected = ground + int(0.15 * (255 - ground));
+        for (int x = k.left(); x <= k.right(); ++x) {
+            const int g = grey(image.pixel(x, k.center().y()));
+            QVERIFY2(std::abs(g - expected) <= 4,
+                     qPrintable(QStringLiteral("knob %1 at x %2, expected %3 over %4").arg(g).arg(x).arg(expected).arg(ground)));
+        }
+        // No track: beside the knob and above and below it the ground shows.
+        QCOMPARE(grey(image.pixel(b.x() + 7, k.center().y())), ground);
+        QCOMPARE(grey(image.pixel(k.center().x(), k.top() - 1)), ground);
+        QCOMPARE(grey(image.pixel(k.center().x(), k.bottom() + 2)), ground);
+        // Corners of radius 2: the corner pixel is fainter than the edge's middle.
+        QVERIFY(grey(image.pixel(k.left(), k.top())) < grey(image.pixel(k.left(), k.center().y())));
+
+        // Rows that all fit: no knob.
+        playlist->remove({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+        QVERIFY(waitUntil([&] { return items(list, "rowTitle").size() == 2; }));
+        QVERIFY(waitUntil([&] { return !knob->isVisible(); }));
+        image = grab();
+        QCOMPARE(grey(image.pixel(k.center().x(), bar->mapToScene(QPointF(0, bar->height() / 2)).y())), ground);
+    }
+
     void filtersTab()
     {
         QVERIFY(launch({fixture("video.mp4")}));
@@ -356,6 +466,48 @@ private Q_SLOTS:
         QCOMPARE(text(item(root(), "keyHint")), QString("J \u2014 cycle subtitle  |  Shift+J \u2014 cycle audio"));
     }
 
+    // "INTERNAL" and "EXTERNAL" stand between two rules of white 0.15, one
+    // pixel high, that fill the row up to 6 from the title.
+    void subtitleGroupHeadersDrawTheirRules()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QVERIFY(launch({fixture("multitrack.mkv")}));
+        QVERIFY(openTab(PlayerViewModel::Tracks));
+        waitFor(engine()->addExternalSubtitle(QUrl::fromLocalFile(fixture("subs.srt"))));
+        QVERIFY(waitUntil([&] { return items(root(), "groupHeader").size() == 2; }));
+        const QImage image = grab();
+        for (QQuickItem* header : items(root(), "groupHeader")) {
+            const QPoint topLeft = header->mapToScene(QPointF(0, 0)).toPoint();
+            const int ground = grey(image.pixel(topLeft + QPoint(4, 1)));
+            const int expected = ground + int(0.15 * (255 - ground));
+            // Lit rows in a column through each rule, and where each rule ends.
+            for (double fx : {0.15, 0.85}) {
+                const int x = topLeft.x() + int(header->width() * fx);
+                QList<int> lit;
+                for (int y = topLeft.y(); y < topLeft.y() + int(header->height()); ++y)
+                    if (std::abs(grey(image.pixel(x, y)) - expected) <= 6)
+                        lit << y;
+                QVERIFY2(lit.size() == 1, qPrintable(QStringLiteral("%1 rows lit near %2 over %3 at x %4")
+                                                         .arg(lit.size()).arg(expected).arg(ground).arg(x)));
+                QVERIFY(std::abs(lit.first() - (topLeft.y() + header->height() / 2)) <= 1);
+            }
+            const int y = topLeft.y() + int(header->height() / 2);
+            // The rules start 12 in from either edge.
+            int left = -1, right = -1;
+            for (int dx = 0; dx < int(header->width()); ++dx) {
+                bool on = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    on = on || std::abs(grey(image.pixel(topLeft.x() + dx, y + dy)) - expected) <= 6;
+                if (on && left < 0)
+                    left = dx;
+                if (on)
+                    right = dx;
+            }
+            QCOMPARE(left, 12);
+            QCOMPARE(right, int(header->width()) - 13);
+        }
+    }
+
     void infoTab_data()
     {
         QTest::addColumn<QString>("file");
@@ -398,6 +550,74 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return item(root(), "fileName") == nullptr && item(root(), "noMediaEmptyState"); }));
     }
 
+    // A long name keeps its start and its extension on two lines; long values
+    // wrap, at spaces where they have them, and stay inside their card.
+    void infoCardKeepsLongTextsInside()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        const QString name = QStringLiteral("The quarterly planning meeting recording from the north office, second "
+                                            "session, with questions, answers and closing remarks.mp4");
+        QVERIFY(launch({QFile::decodeName(copyOfFixture("video.mp4", name.toUtf8()))}));
+        window->resize(900, 700); // room for the three cards
+        QVERIFY(openTab(PlayerViewModel::Info));
+        QVERIFY(waitUntil([&] { return item(root(), "videoCard") && item(root(), "audioCard"); }));
+        MediaInfo info = *engine()->mediaInfo();
+        QCOMPARE(info.filename, name);
+        info.fileSize = 123456789;
+        info.videoCodec = QStringLiteral("h264 (H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10)");
+        info.audioCodec = QStringLiteral("aac (AAC (Advanced Audio Coding) with a long description)");
+        engine()->setMediaInfo(info);
+        QVERIFY(waitUntil([&] { return text(item(root(), "sizeValue")) == "123.5 MB"; }));
+        QCOMPARE(text(item(root(), "formatValue")), QString("MOV,MP4,M4A,3GP,3G2,MJ2"));
+
+        QQuickItem* shownName = item(root(), "fileName");
+        const QString shown = text(shownName);
+        QVERIFY2(shown.startsWith("The quarterly planning") && shown.endsWith(" closing remarks.mp4") &&
+                     shown.count(QChar(0x2026)) == 1 && shown.size() < name.size(),
+                 qPrintable(shown));
+        QCOMPARE(shownName->property("lineCount").toInt(), 2);
+        QVERIFY(!shownName->property("truncated").toBool());
+
+        QStringList valueNames{"fileName", "sizeValue", "formatValue"};
+        const QImage image = grab();
+        for (const char* cardName : {"fileCard", "videoCard", "audioCard"}) {
+            QQuickItem* card = item(root(), cardName);
+            const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            const double contentRight = box.right() - 20;
+            QVERIFY(box.bottom() < image.height());
+            QList<QQuickItem*> values = items(card, "value");
+            for (const QString& v : valueNames)
+                values << items(card, v);
+            for (QQuickItem* value : values) {
+                const double right = value->mapToScene(QPointF(value->width(), 0)).x();
+                QVERIFY2(right <= contentRight + 0.5 && value->property("contentWidth").toDouble() <= value->width() + 0.5,
+                         qPrintable(QStringLiteral("%1 \"%2\" ends at %3, the card's content at %4")
+                                        .arg(cardName, text(value)).arg(right).arg(contentRight)));
+            }
+            // The right padding of the card is as empty as its left one.
+            for (int y = int(box.top()) + 8; y < int(box.bottom()) - 8; ++y) {
+                const QRgb surface = image.pixel(int(box.left()) + 14, y);
+                for (int x = int(contentRight) + 1; x < int(box.right()) - 10; ++x)
+                    QVERIFY2(image.pixel(x, y) == surface,
+                             qPrintable(QStringLiteral("%1: drawn at %2,%3").arg(cardName).arg(x).arg(y)));
+            }
+        }
+
+        // The codec wraps between words, not inside one.
+        QQuickItem* codec = items(item(root(), "videoCard"), "value").first();
+        const QString codecText = text(codec);
+        QVERIFY(codec->property("lineCount").toInt() >= 2);
+        auto lineTop = [&](int position) {
+            QRectF r;
+            QMetaObject::invokeMethod(codec, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, position));
+            return r.y();
+        };
+        for (int i = 1; i < codecText.size(); ++i)
+            if (lineTop(i) > lineTop(i - 1) + 1)
+                QVERIFY2(!(codecText[i - 1].isLetterOrNumber() && codecText[i].isLetterOrNumber()),
+                         qPrintable(codecText.left(i) + " | " + codecText.mid(i)));
+    }
+
     void bookmarksTab()
     {
         QVERIFY(launch({fixture("long.mp4")}));
@@ -434,6 +654,40 @@ private Q_SLOTS:
         click(item(root(), "clearAll"));
         QVERIFY(waitUntil([&] { return bookmarks->bookmarks(url).isEmpty(); }));
         QVERIFY(waitUntil([&] { return item(root(), "bookmarksEmptyState") != nullptr; }));
+    }
+
+    // The seek bar narrows when the panel opens and widens when it closes;
+    // its loop and bookmark marks keep to their times.
+    void seekBarMarksFollowThePanel()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QVERIFY(launch({fixture("long.mp4")}));
+        engine()->pause(); // the controls stay shown
+        const QUrl url = engine()->currentURL();
+        engine()->bookmarks()->removeAllBookmarks(url);
+        QVERIFY(engine()->bookmarks()->addBookmark(url, 27.0, "near the end"));
+        engine()->abLoop()->setPointA(7.5);
+        engine()->abLoop()->setPointB(15);
+        QVERIFY(waitUntil([&] { return item(root(), "bookmarkMark") && item(root(), "loopBMark"); }));
+        QQuickItem* bar = item(root(), "seekBar");
+        auto marksAtTheirTimes = [&] {
+            const double w = bar->width();
+            return qFuzzyCompare(item(bar, "loopAMark")->x(), w / 4 - 1) && qFuzzyCompare(item(bar, "loopBMark")->x(), w / 2 - 1)
+                && qFuzzyCompare(item(bar, "loopRegion")->width(), w / 4)
+                && qFuzzyCompare(item(bar, "bookmarkMark")->x(), w * 0.9 - 3.5);
+        };
+        QVERIFY(marksAtTheirTimes());
+        const double wide = bar->width();
+        QVERIFY(openTab(PlayerViewModel::Bookmarks));
+        QVERIFY(waitUntil([&] { return bar->width() == wide - 280; }));
+        QVERIFY(marksAtTheirTimes());
+        // The bookmark lies left of the panel, over the bar.
+        QQuickItem* mark = item(bar, "bookmarkMark");
+        QVERIFY(mark->mapToScene(QPointF(mark->width(), 0)).x() < item(root(), "sidePanel")->mapToScene(QPointF(0, 0)).x());
+        viewModel()->setSidebarTab(PlayerViewModel::NoTab);
+        QVERIFY(waitUntil([&] { return bar->width() == wide; }));
+        QVERIFY(marksAtTheirTimes());
+        engine()->bookmarks()->removeAllBookmarks(url);
     }
 
     void shortcutGuide()

@@ -69,7 +69,7 @@ Item {
         Rectangle {
             objectName: "loopAMark"
             visible: bar.hasLoopA
-            x: bar.hasLoopA ? seekModel.xOf(bar.loopA) - 1 : 0
+            x: bar.hasLoopA ? bar.loopA * seekModel.pointsPerSecond - 1 : 0
             y: 2
             width: 2
             height: 16
@@ -78,7 +78,7 @@ Item {
         Rectangle {
             objectName: "loopBMark"
             visible: bar.hasLoopB
-            x: bar.hasLoopB ? seekModel.xOf(bar.loopB) - 1 : 0
+            x: bar.hasLoopB ? bar.loopB * seekModel.pointsPerSecond - 1 : 0
             y: 2
             width: 2
             height: 16
@@ -87,8 +87,8 @@ Item {
         Rectangle {
             objectName: "loopRegion"
             visible: bar.hasLoopA && bar.hasLoopB
-            x: visible ? seekModel.xOf(bar.loopA) : 0
-            width: visible ? seekModel.xOf(bar.loopB) - seekModel.xOf(bar.loopA) : 0
+            x: visible ? bar.loopA * seekModel.pointsPerSecond : 0
+            width: visible ? (bar.loopB - bar.loopA) * seekModel.pointsPerSecond : 0
             height: seekModel.trackHeight
             y: (parent.height - height) / 2
             color: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.15)
@@ -98,7 +98,7 @@ Item {
             delegate: Shape {
                 objectName: "bookmarkMark"
                 required property real modelData
-                x: seekModel.xOf(modelData) - 3.5
+                x: modelData * seekModel.pointsPerSecond - 3.5
                 y: (layers.height - height) / 2 - 6
                 width: 7
                 height: 9

@@ -72,9 +72,9 @@ QString SeekBarModel::accessibleValue() const
     return controlmath::seekValueText(shownFraction() * m_duration, m_duration);
 }
 
-double SeekBarModel::xOf(double time) const
+double SeekBarModel::pointsPerSecond() const
 {
-    return m_duration > 0 ? time / m_duration * m_width : 0;
+    return m_duration > 0 ? m_width / m_duration : 0;
 }
 
 void SeekBarModel::hover(double x)

@@ -30,6 +30,9 @@ class SeekBarModel : public QObject
     Q_PROPERTY(double previewCentre READ previewCentre NOTIFY changed)
     Q_PROPERTY(QImage previewImage READ previewImage NOTIFY previewImageChanged)
     Q_PROPERTY(QString accessibleValue READ accessibleValue NOTIFY changed)
+    // How far along the bar one second lies: a time t is drawn at
+    // t x pointsPerSecond (loop and bookmark marks, not clamped); 0 without a length.
+    Q_PROPERTY(double pointsPerSecond READ pointsPerSecond NOTIFY changed)
 
 public:
     static constexpr double kStepSeconds = 5;
@@ -63,8 +66,7 @@ public:
     QImage previewImage() const { return m_previewImage; }
     QString accessibleValue() const;
 
-    // x of a time along the bar (loop and bookmark marks); not clamped.
-    Q_INVOKABLE double xOf(double time) const;
+    double pointsPerSecond() const;
 
     // The pointer over the bar at x / gone from it.
     Q_INVOKABLE void hover(double x);

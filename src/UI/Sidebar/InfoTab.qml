@@ -47,12 +47,15 @@ Item {
                         Text {
                             id: nameText
                             objectName: "fileName"
-                            width: Math.min(implicitWidth, parent.width - (revealSymbol.visible ? revealSymbol.width + 4 : 0))
-                            text: tab.facts.filename !== undefined ? tab.facts.filename : ""
+                            readonly property string fullName: tab.facts.filename !== undefined ? tab.facts.filename : ""
+                            readonly property real room: parent.width - (revealSymbol.visible ? revealSymbol.width + 4 : 0)
+                            width: Math.min(implicitWidth, room)
+                            // Text elides only single lines in the middle:
+                            // two lines keep the start and the end this way.
+                            text: tab.panelModel.elideMiddle(fullName, font, room, 2)
                             textFormat: Text.PlainText
-                            wrapMode: Text.WrapAnywhere
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                             maximumLineCount: 2
-                            elide: Text.ElideMiddle
                             font.family: Theme.systemFont
                             font.pixelSize: 12
                             font.weight: Font.Medium
@@ -75,9 +78,12 @@ Item {
                         }
                     }
                     Row {
+                        id: sizeAndFormat
                         visible: tab.facts.size !== undefined || tab.facts.format !== undefined
+                        width: parent.width
                         spacing: 10
                         Column {
+                            id: sizeColumn
                             visible: tab.facts.size !== undefined
                             spacing: 2
                             Caption { text: "Size" }
@@ -87,11 +93,19 @@ Item {
                             visible: tab.facts.format !== undefined
                             spacing: 2
                             Caption { text: "Format" }
-                            FactValue { objectName: "formatValue"; text: tab.facts.format !== undefined ? tab.facts.format : "" }
+                            // A long list of format names wraps within the card.
+                            FactValue {
+                                objectName: "formatValue"
+                                width: Math.min(implicitWidth, sizeAndFormat.width
+                                                - (sizeColumn.visible ? sizeColumn.width + sizeAndFormat.spacing : 0))
+                                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                                text: tab.facts.format !== undefined ? tab.facts.format : ""
+                            }
                         }
                     }
                     Column {
                         visible: tab.facts.created !== undefined || tab.facts.modified !== undefined
+                        width: parent.width
                         spacing: 4
                         topPadding: 2
                         DateLine { visible: tab.facts.created !== undefined; caption: "Created"; value: tab.facts.created !== undefined ? tab.facts.created : "" }
@@ -139,12 +153,16 @@ Item {
     }
 
     component DateLine: Row {
+        id: dateLine
         property string caption
         property string value
+        width: parent.width
         spacing: 4
-        Caption { width: 52; text: parent.caption }
+        Caption { width: 52; text: dateLine.caption }
         Text {
-            text: parent.value
+            width: Math.min(implicitWidth, dateLine.width - 52 - dateLine.spacing)
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            text: dateLine.value
             textFormat: Text.PlainText
             font.family: Theme.systemFont
             font.pixelSize: 10
@@ -199,7 +217,7 @@ Item {
                         horizontalAlignment: Text.AlignRight
                         readOnly: true
                         selectByMouse: true
-                        wrapMode: TextEdit.WrapAnywhere
+                        wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                         text: modelData.value
                         textFormat: TextEdit.PlainText
                         font.family: Theme.monospacedFont

@@ -154,19 +154,30 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         property real pressY: 0
-                        onPressed: (mouse) => { pressY = mouse.y }
+                        // Set once the press has become a drag: its release
+                        // is a drop, not a click.
+                        property bool dragged: false
+                        // The area moves with the dragged row, so the pointer
+                        // is read in the row's own place, which stays put.
+                        function rowY(mouse) { return mapToItem(row, mouse.x, mouse.y).y }
+                        onPressed: (mouse) => {
+                            pressY = rowY(mouse)
+                            dragged = false
+                        }
                         onPositionChanged: (mouse) => {
                             if (!pressed)
                                 return
-                            if (!dragState.active && Math.abs(mouse.y - pressY) > 6) {
+                            const moved = rowY(mouse) - pressY
+                            if (!dragged && Math.abs(moved) > 6) {
+                                dragged = true
                                 dragState.from = row.index
                                 dragState.active = true
                             }
-                            if (dragState.active)
-                                dragState.y = mouse.y - pressY
+                            if (dragged)
+                                dragState.y = moved
                         }
                         onReleased: {
-                            if (!dragState.active)
+                            if (!dragged)
                                 return
                             // The place the row was dropped at, counted in the
                             // list before the move.
@@ -179,7 +190,11 @@ Item {
                             if (target !== from)
                                 tab.playlist.move([from], destination)
                         }
-                        onClicked: if (!dragState.active) tab.playlist.playItem(row.index)
+                        onCanceled: {
+                            dragState.active = false
+                            dragState.y = 0
+                        }
+                        onClicked: if (!dragged) tab.playlist.playItem(row.index)
                     }
                     RemoveButton {
                         id: removeButton

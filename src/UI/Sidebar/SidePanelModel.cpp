@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/MPVNames.h"
@@ -25,6 +27,26 @@ constexpr int kDelayWatchMs = 100;
 QVariantMap row(const QString& label, const QString& value)
 {
     return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
+}
+
+// Whether the text, wrapped into width as a Text item with
+// WrapAtWordBoundaryOrAnywhere wraps it, takes at most maxLines lines.
+bool fitsLines(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true); // as Text lays out with its default render type
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (++lines > maxLines)
+            break;
+    }
+    layout.endLayout();
+    return lines <= maxLines;
 }
 
 } // namespace
@@ -174,6 +196,38 @@ QString SidePanelModel::formatDuration(const QVariant& seconds)
     if (!seconds.isValid() || seconds.isNull() || !ok || !(s > 0))
         return {};
     return formatTime(s);
+}
+
+QString SidePanelModel::elideMiddle(const QString& text, const QFont& font, double width, int maxLines)
+{
+    // Not laid out yet: nothing to fit into.
+    if (!(width > 0) || maxLines < 1 || fitsLines(text, font, width, maxLines))
+        return text;
+    // Cut only between characters as the reader sees them (a base letter
+    // with its marks, a surrogate pair).
+    QList<qsizetype> bounds;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = 0; at >= 0; at = finder.toNextBoundary())
+        bounds << at;
+    const qsizetype graphemes = bounds.size() - 1;
+    const QChar ellipsis(0x2026);
+    // Keep `kept` graphemes, the larger half from the start.
+    auto shortened = [&](qsizetype kept) {
+        const qsizetype head = (kept + 1) / 2;
+        const qsizetype tail = kept - head;
+        return text.left(bounds[head]) + ellipsis + text.mid(bounds[graphemes - tail]);
+    };
+    // The longest that fits; fewer graphemes never take more lines.
+    qsizetype fits = 0;
+    qsizetype tooMany = graphemes;
+    while (tooMany - fits > 1) {
+        const qsizetype kept = fits + (tooMany - fits) / 2;
+        if (fitsLines(shortened(kept), font, width, maxLines))
+            fits = kept;
+        else
+            tooMany = kept;
+    }
+    return shortened(fits);
 }
 
 QString SidePanelModel::keyText(const QString& designText)

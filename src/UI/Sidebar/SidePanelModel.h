@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -55,6 +56,10 @@ public:
     Q_INVOKABLE static QString keyText(const QString& designText);
     // The rotation a step of ±90 leads to from r, within 0...359.
     Q_INVOKABLE static int rotationStep(int rotation, int step);
+    // The text shortened in its middle, with an ellipsis, so that wrapped
+    // into width (at word boundaries, or anywhere in a word too long for a
+    // line) it takes at most maxLines lines; as it is when it fits already.
+    Q_INVOKABLE static QString elideMiddle(const QString& text, const QFont& font, double width, int maxLines);
     // The rows of the info tab's cards (label, value), absent values left out.
     static QVariantMap facts(const std::optional<MediaInfo>& info);
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import TavrelPlayer
 
 // The subtitle and audio tracks of the playing file: choose one of each (or
@@ -146,14 +147,27 @@ Item {
     }
 
     component GroupHeader: Item {
+        id: groupHeader
         property string title
+        // A rule of one device pixel, but never thinner than half a point: a
+        // thinner rectangle is not drawn at all on a display of scale 1.
+        readonly property real hairline: Math.max(0.5, 1 / Screen.devicePixelRatio)
+        readonly property real ruleWidth: (width - 24 - groupTitle.implicitWidth - 12) / 2
+        objectName: "groupHeader"
         width: column.width
         height: visible ? groupTitle.implicitHeight + 8 : 0
-        Rectangle { x: 12; anchors.verticalCenter: parent.verticalCenter; width: (parent.width - 24 - groupTitle.implicitWidth - 12) / 2; height: 0.5; color: Theme.white_(0.15) }
+        Rectangle {
+            objectName: "hairline"
+            x: 12
+            y: Math.floor((groupHeader.height - height) / 2)
+            width: groupHeader.ruleWidth
+            height: groupHeader.hairline
+            color: Theme.white_(0.15)
+        }
         Text {
             id: groupTitle
             anchors.centerIn: parent
-            text: parent.title
+            text: groupHeader.title
             textFormat: Text.PlainText
             font.family: Theme.systemFont
             font.pixelSize: 9
@@ -161,7 +175,14 @@ Item {
             font.capitalization: Font.AllUppercase
             color: Theme.white_(0.3)
         }
-        Rectangle { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; width: (parent.width - 24 - groupTitle.implicitWidth - 12) / 2; height: 0.5; color: Theme.white_(0.15) }
+        Rectangle {
+            objectName: "hairline"
+            x: groupHeader.width - 12 - width
+            y: Math.floor((groupHeader.height - height) / 2)
+            width: groupHeader.ruleWidth
+            height: groupHeader.hairline
+            color: Theme.white_(0.15)
+        }
     }
 
     component Divider: Item {

@@ -475,8 +475,11 @@ private Q_SLOTS:
         }
     }
 
+    // The marks lie at time / duration x the bar's width, also after the bar
+    // has become narrower or wider.
     void loopAndBookmarkMarksLieAtTheirTimes()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         show(832);
         loadPaused("long.mp4");
         engine->abLoop()->setPointA(7.5);
@@ -491,18 +494,32 @@ private Q_SLOTS:
         QCOMPARE(item("loopRegion")->width(), 200.0);
         QCOMPARE(item("bookmarkMark")->x(), 596.5);
 
-        QTest::qWait(50);
-        const QImage grab = window->grabWindow();
-        const int y = seekY();
-        const QColor green = grab.pixelColor(seekX(7.5 / 30), y - 6);
-        QVERIFY2(green.green() > 180 && green.red() < 90, qPrintable(green.name()));
-        const QColor red = grab.pixelColor(seekX(0.5), y - 6);
-        QVERIFY2(red.red() > 200 && red.green() < 110, qPrintable(red.name()));
-        const QColor orange = grab.pixelColor(seekX(0.75), y - 6);
-        QVERIFY2(orange.red() > 200 && orange.green() > 120 && orange.blue() < 60, qPrintable(orange.name()));
-        // Inside the region the unplayed track is tinted blue.
-        const QColor region = grab.pixelColor(seekX(0.375), y);
-        QVERIFY2(region.blue() > region.red() + 10, qPrintable(region.name()));
+        for (int windowWidth : {832, 532, 1032}) {
+            window->resize(windowWidth, 400);
+            QTRY_COMPARE(seekBar()->width(), windowWidth - 32.0);
+            const double w = seekBar()->width();
+            QCOMPARE(item("loopAMark")->x(), w / 4 - 1);
+            QCOMPARE(item("loopBMark")->x(), w / 2 - 1);
+            QCOMPARE(item("loopRegion")->x(), w / 4);
+            QCOMPARE(item("loopRegion")->width(), w / 4);
+            QCOMPARE(item("bookmarkMark")->x(), w * 3 / 4 - 3.5);
+
+            QTest::qWait(50);
+            const QImage grab = window->grabWindow();
+            const int y = seekY();
+            const QString at = QStringLiteral(" at a bar %1 wide").arg(w);
+            const QColor green = grab.pixelColor(seekX(7.5 / 30), y - 6);
+            QVERIFY2(green.green() > 180 && green.red() < 90, qPrintable(green.name() + at));
+            const QColor red = grab.pixelColor(seekX(0.5), y - 6);
+            QVERIFY2(red.red() > 200 && red.green() < 110, qPrintable(red.name() + at));
+            const QColor orange = grab.pixelColor(seekX(0.75), y - 6);
+            QVERIFY2(orange.red() > 200 && orange.green() > 120 && orange.blue() < 60, qPrintable(orange.name() + at));
+            // Inside the region the unplayed track is tinted blue, beyond it not.
+            const QColor region = grab.pixelColor(seekX(0.375), y);
+            QVERIFY2(region.blue() > region.red() + 10, qPrintable(region.name() + at));
+            const QColor beyond = grab.pixelColor(seekX(0.625), y);
+            QVERIFY2(std::abs(beyond.blue() - beyond.red()) < 10, qPrintable(beyond.name() + at));
+        }
     }
 
     void seekBarSpeaksItsPositionAndStepsByFiveSeconds()
