@@ -8,7 +8,7 @@
 #include <QString>
 
 // printf-style texts, formatted by the C library so that rounding matches the
-// C formats the design names ("%.2g" of 1.25 is "1.2"). LC_NUMERIC is "C".
+// C formats these texts are written in ("%.2g" of 1.25 is "1.2"). LC_NUMERIC is "C".
 std::string cformat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 QString qcformat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -9,7 +9,7 @@
 #include <QVariantMap>
 
 // The user defaults: one settings file (~/.config/TavrelPlayer/TavrelPlayer.conf)
-// read with the reading rules callers of the design expect: a key is either
+// read with the reading rules its callers expect: a key is either
 // absent or present, a number that does not parse reads 0, a Boolean reads true
 // for "true"/"yes" or a non-zero number, and data values are byte arrays.
 class UserDefaults

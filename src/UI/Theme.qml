@@ -22,7 +22,7 @@ QtObject {
     // A translucent dark fill where a material is asked for (no backdrop blur here).
     readonly property color ultraThinMaterial: Qt.rgba(0.16, 0.16, 0.17, 0.72)
 
-    // Fonts: the system face and its monospaced design. Sizes are points
+    // Fonts: the system face and its monospaced companion. Sizes are points
     // (device-independent pixels).
     readonly property string systemFont: "Inter"
     readonly property string monospacedFont: "JetBrains Mono"

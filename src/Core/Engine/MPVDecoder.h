@@ -40,7 +40,7 @@ public:
 
     explicit MPVDecoder(QObject* parent = nullptr);
 
-    // Options set after the designed ones by every decoder created from now on.
+    // Options set after the player's own ones by every decoder created from now on.
     // Headless tests use it for "vo=null", "ao=null".
     using OptionList = QList<QPair<QByteArray, QByteArray>>;
     static void setOptionOverrides(const OptionList& options);

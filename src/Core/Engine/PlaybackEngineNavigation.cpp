@@ -36,7 +36,7 @@ bool somethingAt(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-// The designed name, or when a file of that name exists (a second screenshot
+// "TavrelPlayer_<date>.png", or when a file of that name exists (a second screenshot
 // within the same second), the first free one of "name (2).png", "name (3).png", ...
 // mpv would otherwise overwrite the earlier screenshot.
 QString freeScreenshotPath(const QString& folder, const QDateTime& now)

@@ -154,7 +154,7 @@ const std::array<PlayerAction, PlayerAction::kCount>& PlayerAction::allCases()
 
 QString KeyBinding::displayString() const
 {
-    // The designed caption uses the modifier glyphs; the one key-text function
+    // The caption is built with the modifier symbols; the one key-text function
     // turns them into the Linux key names.
     QString caption;
     if (m_modifiers & kControl)

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-// Spring animations for Qt Quick. A spring is described as the designs do, by
+// Spring animations for Qt Quick. A spring is given by
 // its response (the period of the undamped oscillation, seconds) and its
 // damping fraction; Qt Quick animates it as an ease-out over the time the
 // spring takes to settle, overshooting as far as the spring's first swing

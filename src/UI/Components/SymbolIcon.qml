@@ -1,7 +1,7 @@
 import QtQuick
 import TavrelPlayer
 
-// A symbol by its design name, drawn from the symbol font.
+// A symbol by the symbol's name, drawn from the symbol font.
 Text {
     property string name
     property real size: 13

@@ -208,9 +208,9 @@ void PlayerViewModel::singleClick()
     m_clickCount = 0;
 }
 
-QString PlayerViewModel::keyText(const QString& designText)
+QString PlayerViewModel::keyText(const QString& symbolText)
 {
-    return KeyCodes::linuxKeyText(designText);
+    return KeyCodes::linuxKeyText(symbolText);
 }
 
 void PlayerViewModel::toggleInfoTab()

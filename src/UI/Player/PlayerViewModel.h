@@ -73,8 +73,8 @@ public:
     // The idle screen's Playlist button: the playlist tab, or closed when it is open.
     Q_INVOKABLE void togglePlaylistTab();
 
-    // A key as the design writes it ("⌘O") in the Linux key names ("Ctrl+O").
-    Q_INVOKABLE static QString keyText(const QString& designText);
+    // A key written with the modifier symbols ("⌘O") in the Linux key names ("Ctrl+O").
+    Q_INVOKABLE static QString keyText(const QString& symbolText);
 
     // Files dropped on the window, in the drag's order. False for an empty
     // list; otherwise true at once, the opening happens after this returns.

@@ -230,9 +230,9 @@ QString SidePanelModel::elideMiddle(const QString& text, const QFont& font, doub
     return shortened(fits);
 }
 
-QString SidePanelModel::keyText(const QString& designText)
+QString SidePanelModel::keyText(const QString& symbolText)
 {
-    return KeyCodes::linuxKeyText(designText);
+    return KeyCodes::linuxKeyText(symbolText);
 }
 
 int SidePanelModel::rotationStep(int rotation, int step)

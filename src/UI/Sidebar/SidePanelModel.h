@@ -53,7 +53,7 @@ public:
     Q_INVOKABLE static QString trackDetail(const QVariantMap& track);
     Q_INVOKABLE static QString formatDuration(const QVariant& seconds);
     // A text with key glyphs in the Linux key names.
-    Q_INVOKABLE static QString keyText(const QString& designText);
+    Q_INVOKABLE static QString keyText(const QString& symbolText);
     // The rotation a step of ±90 leads to from r, within 0...359.
     Q_INVOKABLE static int rotationStep(int rotation, int step);
     // The text shortened in its middle, with an ellipsis, so that wrapped

@@ -137,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(again[0].modifiers(), std::uint64_t(0));
     }
 
-    void displayStringShowsModifiersInTheDesignedOrderWithLinuxNames_data()
+    void displayStringShowsModifiersInControlOptionShiftCommandOrderWithLinuxNames_data()
     {
         QTest::addColumn<int>("keyCode");
         QTest::addColumn<quint64>("modifiers");
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QTest::newRow("caps lock") << 0 << quint64(kCapsLock) << "A";
         QTest::newRow("unnamed key with ctrl") << 122 << quint64(kCommand) << "Ctrl+Key122";
     }
-    void displayStringShowsModifiersInTheDesignedOrderWithLinuxNames()
+    void displayStringShowsModifiersInControlOptionShiftCommandOrderWithLinuxNames()
     {
         QFETCH(int, keyCode);
         QFETCH(quint64, modifiers);
@@ -158,9 +158,9 @@ private Q_SLOTS:
         QCOMPARE(KeyBinding(PlayerAction::togglePlayPause, std::uint16_t(keyCode), modifiers).displayString(), caption);
     }
 
-    void keyTextsOfTheDesignReadWithLinuxNames_data()
+    void keyTextsWithModifierSymbolsReadWithLinuxNames_data()
     {
-        QTest::addColumn<QString>("designed");
+        QTest::addColumn<QString>("symbols");
         QTest::addColumn<QString>("linux");
         QTest::newRow("open") << QString::fromUtf8("⌘O") << "Ctrl+O";
         QTest::newRow("two caps") << QString::fromUtf8("⇧←  ⇧→") << QString::fromUtf8("Shift+←  Shift+→");
@@ -171,11 +171,11 @@ private Q_SLOTS:
                                    << QString::fromUtf8("Drop a video file here  ·  Ctrl+O");
         QTest::newRow("no keys") << "Space" << "Space";
     }
-    void keyTextsOfTheDesignReadWithLinuxNames()
+    void keyTextsWithModifierSymbolsReadWithLinuxNames()
     {
-        QFETCH(QString, designed);
+        QFETCH(QString, symbols);
         QFETCH(QString, linux);
-        QCOMPARE(KeyCodes::linuxKeyText(designed), linux);
+        QCOMPARE(KeyCodes::linuxKeyText(symbols), linux);
     }
 
     void keyCodeToStringNamesItsTableAndNumbersTheRest()
