@@ -348,13 +348,14 @@ private Q_SLOTS:
         }
         ::chmod(QFile::encodeName(folder).constData(), 0700);
 
-        const auto failed = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind("[DatabaseManager] setup failed: ", 0) == 0;
+        // One line tells the failure, and no line names a path of the user's.
+        const auto fromTheSetup = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("[DatabaseManager] ", 0) == 0 || l.rfind("[SQLiteDatabase] ", 0) == 0;
         });
-        QCOMPARE(failed, 1);
-        QVERIFY(std::none_of(lines.begin(), lines.end(),
-                             [](const std::string& l) { return l.find("migration") != std::string::npos
-                                                               || l.find("TTL") != std::string::npos; }));
+        QCOMPARE(fromTheSetup, 1);
+        QVERIFY(lines.front().rfind("[DatabaseManager] setup failed: ", 0) == 0);
+        for (const std::string& l : lines)
+            QVERIFY2(l.find('/') == std::string::npos, l.c_str());
         if (!keptFile.isEmpty()) {
             QFile f(keptFile);
             QVERIFY(f.open(QIODevice::ReadOnly));
