@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Model/TextLimit.h"
 #include "Infrastructure/Persistence/DatabaseEncoding.h"
 #include "Infrastructure/Persistence/DatabaseManager.h"
 #include "Platform/Log.h"
@@ -76,7 +77,7 @@ std::optional<QUuid> BookmarkManager::addBookmark(const QUrl& videoURL, double t
     b.id = QUuid::createUuid();
     b.videoURL = videoURL;
     b.time = time;
-    b.name = name;
+    b.name = textWithin(name, kLongestName);
     b.createdAt = DatabaseEncoding::now();
     b.thumbnailData = thumbnailData;
     m_bookmarks.append(b);
@@ -84,7 +85,7 @@ std::optional<QUuid> BookmarkManager::addBookmark(const QUrl& videoURL, double t
     run(QStringLiteral("INSERT INTO bookmarks (id, video_url, time, name, created_at, thumbnail_data) "
                        "VALUES (?, ?, ?, ?, ?, ?)"),
         {SQLiteValue::text(DatabaseEncoding::uuidString(b.id)), SQLiteValue::text(DatabaseEncoding::urlString(videoURL)),
-         SQLiteValue::real(time), SQLiteValue::text(name), SQLiteValue::real(b.createdAt),
+         SQLiteValue::real(time), SQLiteValue::text(b.name), SQLiteValue::real(b.createdAt),
          thumbnailData ? SQLiteValue::blob(*thumbnailData) : SQLiteValue::null()});
     return b.id;
 }

@@ -45,6 +45,9 @@ class BookmarkManager : public QObject
 public:
     // Two bookmarks of one file closer than this count as the same.
     static constexpr double kDuplicateDistance = 1.0;
+    // The longest name a bookmark is stored with, in UTF-16 units; a longer
+    // one is cut there.
+    static constexpr qsizetype kLongestName = 256;
 
     explicit BookmarkManager(QObject* parent = nullptr);
 

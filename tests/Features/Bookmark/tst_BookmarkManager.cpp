@@ -239,6 +239,31 @@ private Q_SLOTS:
         QCOMPARE(m.bookmarks().size(), 1);
         QCOMPARE(log.lines(), std::vector<std::string>{});
     }
+
+    void aLongNameIsCutWhenWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        const QString limit(BookmarkManager::kLongestName, QLatin1Char('n'));
+        QTest::newRow("a million characters") << QString(1000000, QLatin1Char('n')) << limit;
+        QTest::newRow("one over") << limit + QLatin1Char('x') << limit;
+        QTest::newRow("exactly the longest") << limit << limit;
+        // A character of two UTF-16 units on the border goes whole.
+        const QString pair = QString::fromUtf8("\xF0\x9F\x8E\xAC");
+        const QString shortByOne(BookmarkManager::kLongestName - 1, QLatin1Char('n'));
+        QTest::newRow("a pair across the border") << shortByOne + pair << shortByOne;
+    }
+    void aLongNameIsCutWhenWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        BookmarkManager m;
+        m.loadBookmarks();
+        const auto id = m.addBookmark(kFileA, 1, name);
+        QVERIFY(id);
+        QCOMPARE(m.bookmarks().first().name, stored);
+        QCOMPARE(row(*id)->value("name"), SQLiteValue::text(stored));
+    }
 };
 
 TAVREL_TEST_MAIN(TestBookmarkManager, QCoreApplication)
