@@ -88,8 +88,9 @@ private Q_SLOTS:
         QTest::newRow("same time") << kFileA << 10.0 << 10.0 << false << 1;
         QTest::newRow("exactly 1 s after") << kFileA << 10.0 << 11.0 << true << 2;
         QTest::newRow("same time, other file") << kFileB << 10.0 << 10.0 << true << 2;
-        // SQLite stores NaN as NULL, which "time NOT NULL" refuses: memory only.
-        QTest::newRow("NaN") << kFileA << 10.0 << std::numeric_limits<double>::quiet_NaN() << true << 1;
+        // No duplicate, but SQLite stores NaN as NULL, which "time NOT NULL"
+        // refuses: a bookmark that cannot be stored is not kept.
+        QTest::newRow("NaN") << kFileA << 10.0 << std::numeric_limits<double>::quiet_NaN() << false << 1;
     }
     void duplicatesLieLessThanOneSecondApart()
     {
@@ -227,17 +228,56 @@ private Q_SLOTS:
         QCOMPARE(rowCount(), 1);
     }
 
-    void unopenedDatabaseKeepsBookmarksInMemoryOnly()
+    void anUnopenedDatabaseKeepsNoBookmark()
     {
         DatabaseManager::shared().reset();
         testsupport::LogCapture log;
         BookmarkManager m;
         m.loadBookmarks();
-        const auto id = m.addBookmark(kFileA, 3, QStringLiteral("n"));
-        QVERIFY(id);
-        m.updateThumbnail(*id, jpeg());
-        QCOMPARE(m.bookmarks().size(), 1);
+        QSignalSpy changed(&m, &BookmarkManager::bookmarksChanged);
+        BookmarkManager::AddOutcome outcome = BookmarkManager::AddOutcome::added;
+        QCOMPARE(m.addBookmark(kFileA, 3, QStringLiteral("n"), std::nullopt, &outcome), std::optional<QUuid>());
+        QCOMPARE(outcome, BookmarkManager::AddOutcome::notSaved);
+        QVERIFY(m.bookmarks().isEmpty());
+        QCOMPARE(changed.count(), 0);
+        // The failed setup has told why; the writes add no line of their own.
         QCOMPARE(log.lines(), std::vector<std::string>{});
+    }
+
+    void aWriteThatFailsLeavesTheListAsTheTableHoldsIt()
+    {
+        BookmarkManager m;
+        m.loadBookmarks();
+        const auto kept = m.addBookmark(kFileA, 5, QStringLiteral("kept"));
+        QVERIFY(kept);
+        // Every later write fails the same way: the table refuses them all.
+        db().execute(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON bookmarks "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        db().execute(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON bookmarks "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        db().execute(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON bookmarks "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        testsupport::LogCapture log;
+        QSignalSpy changed(&m, &BookmarkManager::bookmarksChanged);
+
+        BookmarkManager::AddOutcome outcome = BookmarkManager::AddOutcome::added;
+        QCOMPARE(m.addBookmark(kFileA, 20, QStringLiteral("lost"), std::nullopt, &outcome), std::optional<QUuid>());
+        QCOMPARE(outcome, BookmarkManager::AddOutcome::notSaved);
+        QCOMPARE(m.addBookmark(kFileA, 30, QStringLiteral("lost too"), std::nullopt, &outcome), std::optional<QUuid>());
+        m.updateThumbnail(*kept, jpeg());
+        m.removeBookmark(m.bookmarks().first());
+        m.removeAllBookmarks(kFileA);
+
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(m.bookmarks().size(), 1);
+        QCOMPARE(m.bookmarks().first().id, *kept);
+        QVERIFY(!m.bookmarks().first().hasThumbnail());
+        QCOMPARE(rowCount(), 1);
+        QCOMPARE(log.lines(), std::vector<std::string>{"[BookmarkManager] write failed: step(\"refused\")"});
+
+        // A duplicate is still told apart from a failed write.
+        QCOMPARE(m.addBookmark(kFileA, 5.5, QString(), std::nullopt, &outcome), std::optional<QUuid>());
+        QCOMPARE(outcome, BookmarkManager::AddOutcome::duplicate);
     }
 
     void aLongNameIsCutWhenWritten_data()
