@@ -7,11 +7,11 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include "Platform/FileSystem.h"
 #include "Platform/Log.h"
 #include "Platform/NativePath.h"
+#include "Platform/StandardFolders.h"
 
 namespace {
 
@@ -67,16 +67,18 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::socketPath()
 {
-    // A relative XDG_RUNTIME_DIR is invalid and ignored, as the XDG rules ask:
-    // QLocalServer would read it as a name under /tmp and fail to listen.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty() || QDir::isRelativePath(dir))
-        dir = QDir::tempPath();
-    return QDir(dir).filePath(QStringLiteral("tavrelplayer.socket"));
+    // Never a shared folder: whoever made the name there first would receive
+    // every path the user opens.
+    const auto folder = StandardFolders::runtime();
+    if (!folder)
+        return {};
+    return QDir(*folder).filePath(QStringLiteral("tavrelplayer.socket"));
 }
 
 bool SingleInstance::forwardToRunningInstance(const QList<QUrl>& urls, int timeoutMs)
 {
+    if (socketPath().isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMs))
@@ -114,6 +116,10 @@ SingleInstance::Delivery SingleInstance::deliver(QLocalSocket& socket, const QLi
 SingleInstance::Claim SingleInstance::claim(const QList<QUrl>& urls)
 {
     const QString path = socketPath();
+    if (path.isEmpty()) {
+        Log::line(kTag, "no private runtime folder: this player takes no files from later starts");
+        return Claim::Listening;
+    }
     for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
         QLocalSocket player;
         {
@@ -151,6 +157,8 @@ bool SingleInstance::listen()
     // A live player answers on the socket; a dead one's leftover file does not
     // and may be replaced (QLocalServer would otherwise take the path over).
     const QString path = socketPath();
+    if (path.isEmpty())
+        return false;
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.tryLock(kLockWaitMs);
     QLocalSocket probe;

@@ -8,14 +8,15 @@
 class QLocalSocket;
 
 // One player per user session: the first start listens on a local socket in
-// $XDG_RUNTIME_DIR; a later start hands its files to it and exits.
+// the user's private runtime folder; a later start hands its files to it and
+// exits. Without such a folder every start is a player of its own.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
     enum class Claim {
-        Listening,  // this start is the player and takes the later starts' requests
+        Listening,  // this start is the player and takes the later starts' requests (when it has a socket)
         HandedOver, // a running player took the URLs; this start has nothing more to do
         Failed,     // a running player does not answer, or the socket cannot be taken
     };
@@ -23,7 +24,8 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket's path for this user session.
+    // The socket's path for this user session; empty when the user has no
+    // private runtime folder.
     static QString socketPath();
 
     // Connects to a running player and hands it the URLs (an empty list only

@@ -63,8 +63,8 @@ public:
     // render context on its own GL thread, then the handle.
     void applicationWillTerminate();
 
-    // "Open...": shows the Open panel and loads the choice. The panel and the
-    // loading come with the opening of files; until then there is nothing to open.
+    // "Open...": shows the Open panel and loads what the user chose: one file
+    // directly, a folder or several items as the playlist.
     Q_INVOKABLE void openFile();
 
     // "Toggle Full Screen" for the given window, or the key window when none

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocalServer>
@@ -130,22 +133,90 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(SingleInstance::socketPath()));
     }
 
-    void aRelativeRuntimeFolderIsIgnored()
+    void aRelativeRuntimeFolderGivesTheSocketAFolderOfTheUsersOwn()
     {
         // An existing private folder, named relative to the working folder.
         QTemporaryDir work;
         QVERIFY(QDir(work.path()).mkpath("relative/runtime"));
         QVERIFY(QFile::setPermissions(work.filePath("relative/runtime"),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString temp = testsupport::scratchDir(QStringLiteral("shared-temp"));
         const QString savedFolder = QDir::currentPath();
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedTemp = qgetenv("TMPDIR");
         QVERIFY(QDir::setCurrent(work.path()));
         qputenv("XDG_RUNTIME_DIR", "relative/runtime");
+        qputenv("TMPDIR", QFile::encodeName(temp));
         const QString path = SingleInstance::socketPath();
+        SingleInstance player;
+        const auto claim = player.claim({});
         qputenv("XDG_RUNTIME_DIR", saved);
+        qputenv("TMPDIR", savedTemp);
         QDir::setCurrent(savedFolder);
+
         QVERIFY2(QDir::isAbsolutePath(path), qPrintable(path));
-        QCOMPARE(QFileInfo(path).dir().absolutePath(), QDir::tempPath());
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY2(folder != QDir(temp).absolutePath(), qPrintable(folder));
+        QCOMPARE(QFileInfo(folder).absolutePath(), QDir(temp).absolutePath());
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QCOMPARE(claim, SingleInstance::Claim::Listening);
+        QVERIFY(QFileInfo::exists(path));
+        player.close();
+    }
+
+    void aFolderInTheWayThatIsNotTheUsersOwnTakesNoSocket_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("open to others") << "mode 0777";
+        QTest::newRow("a link to a private folder") << "symlink";
+        QTest::newRow("another user's") << "owner";
+    }
+    void aFolderInTheWayThatIsNotTheUsersOwnTakesNoSocket()
+    {
+        QFETCH(QString, kind);
+        const QString temp = testsupport::scratchDir(QStringLiteral("taken-temp/") + QLatin1String(QTest::currentDataTag()));
+        const QString taken = QDir(temp).filePath(QStringLiteral("tavrelplayer-%1").arg(::geteuid()));
+        QDir(taken).removeRecursively();
+        QFile::remove(taken);
+        if (kind == QLatin1String("symlink")) {
+            const QString target = testsupport::scratchDir(QStringLiteral("link-target"));
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0700) == 0);
+            QVERIFY(QFile::link(target, taken));
+        } else {
+            QVERIFY(::mkdir(QFile::encodeName(taken).constData(), 0700) == 0);
+            if (kind == QLatin1String("owner")) {
+                if (::geteuid() != 0)
+                    QSKIP("only root can give a folder to another user");
+                QVERIFY(::chown(QFile::encodeName(taken).constData(), 65534, 65534) == 0);
+            } else {
+                QVERIFY(::chmod(QFile::encodeName(taken).constData(), 0777) == 0);
+            }
+        }
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("XDG_RUNTIME_DIR", "relative");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const QString path = SingleInstance::socketPath();
+        SingleInstance player;
+        testsupport::LogCapture log;
+        const auto claim = player.claim({});
+        const bool forwarded = SingleInstance::forwardToRunningInstance({});
+        qputenv("XDG_RUNTIME_DIR", saved);
+        qputenv("TMPDIR", savedTemp);
+
+        QCOMPARE(path, QString());
+        // The player runs on its own; nothing was made in the folder in the way.
+        QCOMPARE(claim, SingleInstance::Claim::Listening);
+        QVERIFY(!forwarded);
+        QCOMPARE(QDir(taken).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(log.contains("[SingleInstance] no private runtime folder: this player takes no files from later starts"));
+        QDir(taken).removeRecursively();
+        QFile::remove(taken);
     }
 
     void claimHandsTheURLsToTheListeningPlayer()

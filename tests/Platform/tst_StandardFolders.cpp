@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "Platform/FileSystem.h"
@@ -30,6 +31,34 @@ private Q_SLOTS:
         QCOMPARE(st.st_uid, ::getuid());
         // Asking again finds the same folder.
         QCOMPARE(StandardFolders::privateTemporary(), folder);
+    }
+
+    void aRelativeRuntimeFolderIsNotUsedForPrivateFiles()
+    {
+        const QString temp = testsupport::scratchDir(QStringLiteral("shared-temp"));
+        QTemporaryDir work;
+        const QString savedFolder = QDir::currentPath();
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        QVERIFY(QDir::setCurrent(work.path()));
+        qputenv("XDG_RUNTIME_DIR", "relative");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        QString folder;
+        try {
+            folder = StandardFolders::privateTemporary();
+        } catch (const FileError& error) {
+            QFAIL(qPrintable(error.printed()));
+        }
+        qputenv("XDG_RUNTIME_DIR", saved);
+        qputenv("TMPDIR", savedTemp);
+        QDir::setCurrent(savedFolder);
+        QVERIFY(!QFileInfo::exists(work.filePath(QStringLiteral("relative"))));
+        const QString own = QDir(temp).filePath(QStringLiteral("tavrelplayer-%1").arg(::geteuid()));
+        QCOMPARE(folder, QDir(own).filePath(QStringLiteral("TavrelPlayer")));
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(own).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QCOMPARE(st.st_uid, ::geteuid());
     }
 
     void aFileInTheWayIsAnError()

@@ -133,6 +133,8 @@ public:
     // Blocks until a shutdown that began is over; returns at once when none
     // began. Whatever the releaser needs must live until then.
     void waitForShutdown();
+    // True from the start of a shutdown on: a wait it ended is no failure to tell.
+    bool isShuttingDown() const { return m_isShuttingDown; }
 
     // How long load() waits for mpv to open or reject a file.
     static constexpr std::chrono::milliseconds kLoadTimeout{20000};

@@ -27,16 +27,21 @@
 
 namespace {
 
-// Only a finite stored volume is taken, held within 0...1; a stored object
-// that is not a number reads 0.
+// The level a new engine starts with.
+constexpr float kDefaultVolume = 1.0f;
+
+// A stored volume is taken when it is a number within 0...1; anything else
+// stored there (text, a negative or larger level, a value that is not finite)
+// gives the default level rather than silence.
 std::optional<float> storedVolume(const UserDefaults& defaults)
 {
-    if (!defaults.contains(QLatin1String(PlaybackEngine::kVolumeKey)))
+    const QString key = QLatin1String(PlaybackEngine::kVolumeKey);
+    if (!defaults.contains(key))
         return std::nullopt;
-    const float v = defaults.floatValue(QLatin1String(PlaybackEngine::kVolumeKey));
-    if (!std::isfinite(v))
-        return std::nullopt;
-    return std::clamp(v, 0.0f, 1.0f);
+    const std::optional<double> v = parseDefaultsNumber(defaults.object(key));
+    if (!v || !(*v >= 0.0 && *v <= 1.0))
+        return kDefaultVolume;
+    return static_cast<float>(*v);
 }
 
 } // namespace

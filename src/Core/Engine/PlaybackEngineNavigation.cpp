@@ -132,9 +132,14 @@ void PlaybackEngine::addBookmark(const std::optional<QString>& name)
 {
     if (m_currentURL.isEmpty())
         return;
-    const auto id = m_bookmarks->addBookmark(m_currentURL, m_currentTime, name.value_or(QString()));
+    BookmarkManager::AddOutcome outcome{};
+    const auto id = m_bookmarks->addBookmark(m_currentURL, m_currentTime, name.value_or(QString()), std::nullopt,
+                                             &outcome);
     if (!id) {
-        m_osd->show(OSDMessage::text(QStringLiteral("Bookmark already exists")), kMessageSeconds);
+        m_osd->show(OSDMessage::text(outcome == BookmarkManager::AddOutcome::notSaved
+                                         ? QStringLiteral("Bookmark could not be saved")
+                                         : QStringLiteral("Bookmark already exists")),
+                    kMessageSeconds);
         return;
     }
     m_osd->show(OSDMessage::text(QStringLiteral("Bookmark added")), kMessageSeconds);

@@ -123,7 +123,9 @@ QCoro::Task<> PlaybackEngine::addExternalSubtitle(QUrl url)
     if (url.isLocalFile()) {
         QPointer<PlaybackEngine> self(this);
         status = co_await m_decoder->addSubtitle(NativePath::fromUrl(url), true);
-        if (!self)
+        // The engine's end stops the wait from inside its destructor, where
+        // the weak reference still holds.
+        if (!self || m_decoder->isShuttingDown())
             co_return;
     }
     if (status < 0) {

@@ -58,7 +58,8 @@ void PerFileSettingsStore::save(const PerFileSettings& settings, const QUrl& url
         db.execute(QStringLiteral("INSERT OR REPLACE INTO per_file_settings (file_path, settings_json, updated_at) "
                                   "VALUES (?, ?, ?)"),
                    {SQLiteValue::text(path), SQLiteValue::text(QString::fromUtf8(*json)), SQLiteValue::real(now)});
-    } catch (const SQLiteError&) {
-        // A failed write is dropped; memory keeps the new state for this run.
+    } catch (const SQLiteError& e) {
+        // Memory keeps the new state for this run.
+        m_failures.report(e);
     }
 }

@@ -5,11 +5,12 @@
 #include <QUrl>
 
 #include "Core/Model/PerFileSettings.h"
+#include "Infrastructure/Persistence/WriteFailureLog.h"
 
 // Every remembered file's settings, in memory and in the table
 // per_file_settings, keyed by the file's plain path. Restoring reads only the
 // memory; saving changes memory first, then runs one statement whose failure
-// is dropped.
+// is logged once per kind.
 class PerFileSettingsStore final
 {
 public:
@@ -28,4 +29,5 @@ public:
 
 private:
     QHash<QString, PerFileSettings> m_cache;
+    WriteFailureLog m_failures{"PerFileSettingsStore"};
 };

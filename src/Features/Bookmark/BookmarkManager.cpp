@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Model/TextLimit.h"
 #include "Infrastructure/Persistence/DatabaseEncoding.h"
 #include "Infrastructure/Persistence/DatabaseManager.h"
 #include "Platform/Log.h"
@@ -66,54 +67,68 @@ void BookmarkManager::loadBookmarks()
 }
 
 std::optional<QUuid> BookmarkManager::addBookmark(const QUrl& videoURL, double time, const QString& name,
-                                                  const std::optional<QByteArray>& thumbnailData)
+                                                  const std::optional<QByteArray>& thumbnailData, AddOutcome* outcome)
 {
+    const auto tell = [outcome](AddOutcome o) {
+        if (outcome)
+            *outcome = o;
+    };
     for (const Bookmark& b : std::as_const(m_bookmarks)) {
-        if (sameURL(b.videoURL, videoURL) && std::fabs(b.time - time) < kDuplicateDistance)
+        if (sameURL(b.videoURL, videoURL) && std::fabs(b.time - time) < kDuplicateDistance) {
+            tell(AddOutcome::duplicate);
             return std::nullopt;
+        }
     }
     Bookmark b;
     b.id = QUuid::createUuid();
     b.videoURL = videoURL;
     b.time = time;
-    b.name = name;
+    b.name = textWithin(name, kLongestName);
     b.createdAt = DatabaseEncoding::now();
     b.thumbnailData = thumbnailData;
+    if (!run(QStringLiteral("INSERT INTO bookmarks (id, video_url, time, name, created_at, thumbnail_data) "
+                            "VALUES (?, ?, ?, ?, ?, ?)"),
+             {SQLiteValue::text(DatabaseEncoding::uuidString(b.id)),
+              SQLiteValue::text(DatabaseEncoding::urlString(videoURL)), SQLiteValue::real(time),
+              SQLiteValue::text(b.name), SQLiteValue::real(b.createdAt),
+              thumbnailData ? SQLiteValue::blob(*thumbnailData) : SQLiteValue::null()})) {
+        tell(AddOutcome::notSaved);
+        return std::nullopt;
+    }
     m_bookmarks.append(b);
     emit bookmarksChanged();
-    run(QStringLiteral("INSERT INTO bookmarks (id, video_url, time, name, created_at, thumbnail_data) "
-                       "VALUES (?, ?, ?, ?, ?, ?)"),
-        {SQLiteValue::text(DatabaseEncoding::uuidString(b.id)), SQLiteValue::text(DatabaseEncoding::urlString(videoURL)),
-         SQLiteValue::real(time), SQLiteValue::text(name), SQLiteValue::real(b.createdAt),
-         thumbnailData ? SQLiteValue::blob(*thumbnailData) : SQLiteValue::null()});
+    tell(AddOutcome::added);
     return b.id;
 }
 
 void BookmarkManager::updateThumbnail(const QUuid& id, const QByteArray& data)
 {
+    if (!run(QStringLiteral("UPDATE bookmarks SET thumbnail_data = ? WHERE id = ?"),
+             {SQLiteValue::blob(data), SQLiteValue::text(DatabaseEncoding::uuidString(id))}))
+        return;
     const auto it = std::find_if(m_bookmarks.begin(), m_bookmarks.end(), [&](const Bookmark& b) { return b.id == id; });
     if (it != m_bookmarks.end()) {
         it->thumbnailData = data;
         emit bookmarksChanged();
     }
-    run(QStringLiteral("UPDATE bookmarks SET thumbnail_data = ? WHERE id = ?"),
-        {SQLiteValue::blob(data), SQLiteValue::text(DatabaseEncoding::uuidString(id))});
 }
 
 void BookmarkManager::removeBookmark(const Bookmark& bookmark)
 {
     const QUuid id = bookmark.id;
+    if (!run(QStringLiteral("DELETE FROM bookmarks WHERE id = ?"), {SQLiteValue::text(DatabaseEncoding::uuidString(id))}))
+        return;
     m_bookmarks.removeIf([&](const Bookmark& b) { return b.id == id; });
     emit bookmarksChanged();
-    run(QStringLiteral("DELETE FROM bookmarks WHERE id = ?"), {SQLiteValue::text(DatabaseEncoding::uuidString(id))});
 }
 
 void BookmarkManager::removeAllBookmarks(const QUrl& videoURL)
 {
+    if (!run(QStringLiteral("DELETE FROM bookmarks WHERE video_url = ?"),
+             {SQLiteValue::text(DatabaseEncoding::urlString(videoURL))}))
+        return;
     m_bookmarks.removeIf([&](const Bookmark& b) { return sameURL(b.videoURL, videoURL); });
     emit bookmarksChanged();
-    run(QStringLiteral("DELETE FROM bookmarks WHERE video_url = ?"),
-        {SQLiteValue::text(DatabaseEncoding::urlString(videoURL))});
 }
 
 QList<Bookmark> BookmarkManager::bookmarks(const QUrl& videoURL) const
@@ -127,11 +142,13 @@ QList<Bookmark> BookmarkManager::bookmarks(const QUrl& videoURL) const
     return result;
 }
 
-void BookmarkManager::run(const QString& sql, const QList<SQLiteValue>& parameters)
+bool BookmarkManager::run(const QString& sql, const QList<SQLiteValue>& parameters)
 {
     try {
         DatabaseManager::shared().db().execute(sql, parameters);
-    } catch (const SQLiteError&) {
-        // Bookmark writes are dropped on failure; the list keeps the change until the next launch.
+        return true;
+    } catch (const SQLiteError& e) {
+        m_failures.report(e);
+        return false;
     }
 }

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include "Infrastructure/Persistence/SQLiteDatabase.h"
+#include "Infrastructure/Persistence/WriteFailureLog.h"
 
 // A named position inside a video file, with an optional JPEG thumbnail.
 struct Bookmark
@@ -36,7 +37,8 @@ public:
 };
 
 // The bookmarks of every file in one list, mirrored in the table bookmarks.
-// Each change is written at once.
+// Each change is written at once, and the list takes it only when the write
+// succeeded: it never shows a bookmark the next launch would not have.
 class BookmarkManager : public QObject
 {
     Q_OBJECT
@@ -45,6 +47,9 @@ class BookmarkManager : public QObject
 public:
     // Two bookmarks of one file closer than this count as the same.
     static constexpr double kDuplicateDistance = 1.0;
+    // The longest name a bookmark is stored with, in UTF-16 units; a longer
+    // one is cut there.
+    static constexpr qsizetype kLongestName = 256;
 
     explicit BookmarkManager(QObject* parent = nullptr);
 
@@ -53,9 +58,13 @@ public:
     // Reads every row, newest first; silent when the database is not open.
     void loadBookmarks();
 
-    // The new bookmark's id, or none when the file has one less than 1 s away.
+    enum class AddOutcome { added, duplicate, notSaved };
+
+    // The new bookmark's id, or none when the file has one less than 1 s away
+    // or the bookmark could not be written; `outcome` tells which.
     std::optional<QUuid> addBookmark(const QUrl& videoURL, double time, const QString& name,
-                                     const std::optional<QByteArray>& thumbnailData = std::nullopt);
+                                     const std::optional<QByteArray>& thumbnailData = std::nullopt,
+                                     AddOutcome* outcome = nullptr);
     // Stores the encoded thumbnail of a bookmark.
     void updateThumbnail(const QUuid& id, const QByteArray& data);
     void removeBookmark(const Bookmark& bookmark);
@@ -68,9 +77,11 @@ Q_SIGNALS:
     void bookmarksChanged();
 
 private:
-    void run(const QString& sql, const QList<SQLiteValue>& parameters);
+    // True when the statement ran; a failure is logged once per kind.
+    bool run(const QString& sql, const QList<SQLiteValue>& parameters);
 
     QList<Bookmark> m_bookmarks;
+    WriteFailureLog m_failures{"BookmarkManager"};
 };
 
 Q_DECLARE_METATYPE(Bookmark)

@@ -121,8 +121,9 @@ void PlaybackHistoryManager::writeRecord(const PlaybackRecord& r)
             {SQLiteValue::text(DatabaseEncoding::uuidString(r.id)),
              SQLiteValue::text(DatabaseEncoding::urlString(r.videoURL)), SQLiteValue::text(r.title),
              SQLiteValue::real(r.lastPosition), SQLiteValue::real(r.duration), SQLiteValue::real(r.lastPlayedAt)});
-    } catch (const SQLiteError&) {
-        // A failed history write is dropped; memory keeps the change until the next launch.
+    } catch (const SQLiteError& e) {
+        // Memory keeps the change, so the file still resumes in this run.
+        m_failures.report(e);
     }
 }
 
@@ -147,8 +148,8 @@ void PlaybackHistoryManager::trimDatabase()
             QStringLiteral("DELETE FROM playback_history WHERE id NOT IN ( SELECT id FROM playback_history "
                            "ORDER BY last_played_at DESC, id DESC LIMIT ? )"),
             {SQLiteValue::integer(maxHistoryCount)});
-    } catch (const SQLiteError&) {
-        // Dropped like every history write.
+    } catch (const SQLiteError& e) {
+        m_failures.report(e);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include "Infrastructure/Persistence/WriteFailureLog.h"
+
 // One remembered video: where the user stopped and when.
 struct PlaybackRecord
 {
@@ -74,6 +76,7 @@ private:
     void trimMemory();
 
     QList<PlaybackRecord> m_history;
+    WriteFailureLog m_failures{"PlaybackHistoryManager"};
 };
 
 Q_DECLARE_METATYPE(PlaybackRecord)

@@ -31,12 +31,15 @@ bool isSeekAction(PlayerAction action)
     }
 }
 
+// The longest seek step taken from the settings: a day.
+constexpr double kLongestSeekStep = 86400.0;
+
 // A seek step from the settings, read when the key is performed; a step that
-// is absent, not a positive number or not finite gives the fallback.
+// is absent, not a number above 0 or longer than a day gives the fallback.
 double seekStep(const char* key, double fallback)
 {
     const double step = UserDefaults::standard().doubleValue(QLatin1String(key));
-    return std::isfinite(step) && step > 0 ? step : fallback;
+    return step > 0 && step <= kLongestSeekStep ? step : fallback;
 }
 
 // Starts an operation of the engine after the key handling has returned; the

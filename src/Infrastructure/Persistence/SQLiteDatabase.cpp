@@ -1,5 +1,8 @@
 #include "Infrastructure/Persistence/SQLiteDatabase.h"
 
+#include <cstring>
+#include <optional>
+
 #include <sqlite3.h>
 
 #include <QFileInfo>
@@ -151,21 +154,29 @@ void SQLiteDatabase::open(const QString& filePath)
     // whatever the folder's mode. SQLite gives its -wal and -shm files the
     // database's mode; leftovers of an earlier run are narrowed too.
     const QByteArray nativePath = QFile::encodeName(filePath);
+    std::optional<FileError> notPrivate;
     try {
         FileSystem::makePrivateFile(nativePath, FileSystem::Creation::createIfMissing);
         for (const char* suffix : {"-wal", "-shm"})
             FileSystem::makePrivateFile(nativePath + suffix, FileSystem::Creation::onlyIfPresent);
     } catch (const FileError& error) {
-        // SQLite's own open below reports what stands in the way.
-        Log::line("SQLiteDatabase", "cannot make the database private: " + error.printed().toStdString());
+        notPrivate = error;
     }
 
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open(nativePath.constData(), &handle);
     if (rc != SQLITE_OK || !handle) {
+        // What kept the file from being made private keeps SQLite out too; its
+        // error is the one the caller reports.
         const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unknown error");
         sqlite3_close(handle);
         throw SQLiteError::open(message);
+    }
+    if (notPrivate) {
+        // Open, but its mode could not be narrowed (a file system without
+        // modes, a file of another owner). The log names no path of the user's.
+        Log::line("SQLiteDatabase", "cannot make the database private: "
+                                        + QString::fromLocal8Bit(std::strerror(notPrivate->code())).toStdString());
     }
     m_db.reset(handle);
     // journal_mode answers with a row holding the resulting mode.

@@ -22,6 +22,7 @@ public:
     bool hasMessage() const { return m_currentMessage.has_value(); }
     OSDMessage messageOrEmpty() const { return m_currentMessage.value_or(OSDMessage{}); }
 
+    // A text longer than a line of any window is cut, ending in an ellipsis.
     void show(const OSDMessage& message, double durationSeconds);
 
 Q_SIGNALS:

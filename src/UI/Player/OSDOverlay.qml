@@ -46,5 +46,7 @@ Item {
         id: view
         message: overlay.shownMessage
         animateChanges: overlay.opacity === 1
+        // Clear of the far edge by the margin the overlay keeps from the near one.
+        maximumWidth: overlay.parent ? Math.max(0, overlay.parent.width - 2 * overlay.x) : Infinity
     }
 }

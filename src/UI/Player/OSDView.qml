@@ -10,6 +10,8 @@ Item {
     property var message
     // A change from one message to another resizes the capsule with a spring.
     property bool animateChanges: false
+    // The widest the capsule may be; a longer line of text is elided to fit.
+    property real maximumWidth: Infinity
 
     readonly property int kind: message ? message.kind : OSDMessage.Text
     readonly property real horizontalMargin: 14
@@ -150,6 +152,7 @@ Item {
                 visible: osdView.kind !== OSDMessage.Volume && osdView.kind !== OSDMessage.Seek
                 spacing: 8
                 SymbolIcon {
+                    id: textIcon
                     anchors.verticalCenter: parent.verticalCenter
                     name: osdView.message ? osdView.message.icon : ""
                     size: 14
@@ -158,6 +161,9 @@ Item {
                 Text {
                     objectName: "osdTextLine"
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, Math.max(0, osdView.maximumWidth - 2 * osdView.horizontalMargin
+                                                              - textIcon.width - textRow.spacing))
+                    elide: Text.ElideRight
                     text: osdView.message ? osdView.message.text : ""
                     textFormat: Text.PlainText
                     font.family: Theme.systemFont

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kDelayWatchMs = 100;
-
 QVariantMap row(const QString& label, const QString& value)
 {
     return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};

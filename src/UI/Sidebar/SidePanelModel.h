@@ -94,6 +94,4 @@ private:
     QPointer<PlaybackEngine> m_engine;
     double m_audioDelay = 0;
     bool m_hadAdjustment = false;
-    // The decoder's audio delay is a plain field the engine sets later; it is
-    // looked at again on this beat.
 };

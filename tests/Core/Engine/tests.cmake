@@ -9,3 +9,4 @@ tavrel_add_test(NAME tst_WaitSet LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/tst_Wai
 tavrel_add_test(NAME tst_EngineAdjustments LABEL mpv SOURCES ${TEST_DIR}/tst_EngineAdjustments.cpp)
 tavrel_add_test(NAME tst_EnginePerFileSettings LABEL mpv SOURCES ${TEST_DIR}/tst_EnginePerFileSettings.cpp)
 tavrel_add_test(NAME tst_EngineTracks LABEL mpv SOURCES ${TEST_DIR}/tst_EngineTracks.cpp)
+tavrel_add_test(NAME tst_EngineWriteFailures LABEL mpv SOURCES ${TEST_DIR}/tst_EngineWriteFailures.cpp)

@@ -63,11 +63,13 @@ private:
 };
 
 // mpv reports the changes of an observed property that it sees: a "sid" set
-// to "no" and back within one turn may be reported as no change at all. The
-// tests turning subtitles off and on again give it time to see each step.
-void letMPVReport()
+// to "no" and back before the report of "no" came may be reported as no
+// change at all. Called in the turn that turned subtitles off, this marks the
+// current id unknown and waits until mpv's report of "no" has made it 0 again.
+bool subtitlesOffReported(TrackManager* t)
 {
-    QTest::qWait(150);
+    t->setCurrentSubtitleID(-1);
+    return waitUntil([&] { return t->currentSubtitleID() == 0; });
 }
 
 QList<MediaTrack> tracks(MediaTrack::TrackType type, const Ids& ids)
@@ -296,8 +298,8 @@ private Q_SLOTS:
         engine.cycleSubtitleTrack();
         QCOMPARE(messages.current(), QStringLiteral("Subtitle: Off"));
         QCOMPARE(t->currentSubtitleID(), 0);
-        QVERIFY(waitUntil([&] { return mpvString(engine, mpvnames::kSid) == QLatin1String("no"); }));
-        letMPVReport();
+        QVERIFY(subtitlesOffReported(t));
+        QCOMPARE(mpvString(engine, mpvnames::kSid), QStringLiteral("no"));
 
         // Choosing by id shows nothing; turning off what is off notifies nobody.
         const qsizetype shown = messages.texts().size();
@@ -308,9 +310,9 @@ private Q_SLOTS:
         engine.setSubtitleTrack(0);
         QCOMPARE(sid.count(), 0);
         QCOMPARE(messages.texts().size(), shown);
+        QVERIFY(subtitlesOffReported(t));
 
         // A selection that is not in the list counts as off.
-        letMPVReport();
         t->setCurrentSubtitleID(9);
         engine.cycleSubtitleTrack();
         QCOMPARE(messages.current(), QStringLiteral("Subtitle: Fran\u00e7ais \u2014 FRE (1/1)"));
@@ -409,9 +411,18 @@ private Q_SLOTS:
     {
         auto engine = std::make_unique<PlaybackEngine>();
         testsupport::waitFor(engine->load(media("video.mp4")));
+        testsupport::LogCapture log;
         auto adding = engine->addExternalSubtitle(media("subs.srt"));
+        // mpv reads the file on a thread of its own; the task waits for its answer.
+        QVERIFY(!adding.isReady());
         engine.reset();
+        // The engine's end ends the wait: the task finishes at once, and neither
+        // tells of a failure nor touches the engine that is gone.
+        QVERIFY(adding.isReady());
         testsupport::waitFor(std::move(adding));
+        for (const std::string& line : log.lines())
+            QVERIFY2(line.find("sub-add") == std::string::npos && line.find("Subtitle") == std::string::npos,
+                     line.c_str());
     }
 
     void loadingResetsTheTracks()

@@ -77,18 +77,21 @@ private Q_SLOTS:
         QCOMPARE(UserDefaults::standard().floatValue(QLatin1String(PlaybackEngine::kVolumeKey)), 0.4f);
     }
 
-    void storedVolumeIsTakenOnlyWhenFiniteAndClamped_data()
+    void aStoredVolumeOutsideZeroToOneGivesTheDefault_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<float>("volume");
-        QTest::newRow("NaN is ignored") << "nan" << 1.0f;
-        QTest::newRow("infinity is ignored") << "inf" << 1.0f;
+        QTest::newRow("NaN") << "nan" << 1.0f;
+        QTest::newRow("infinity") << "inf" << 1.0f;
         QTest::newRow("above one") << "3.5" << 1.0f;
-        QTest::newRow("negative") << "-0.2" << 0.0f;
-        QTest::newRow("not a number reads 0") << "loud" << 0.0f;
+        QTest::newRow("negative") << "-0.2" << 1.0f;
+        QTest::newRow("not a number") << "loud" << 1.0f;
+        QTest::newRow("empty") << "" << 1.0f;
+        QTest::newRow("zero") << "0" << 0.0f;
         QTest::newRow("in range") << "0.25" << 0.25f;
+        QTest::newRow("one") << "1" << 1.0f;
     }
-    void storedVolumeIsTakenOnlyWhenFiniteAndClamped()
+    void aStoredVolumeOutsideZeroToOneGivesTheDefault()
     {
         QFETCH(QString, stored);
         QFETCH(float, volume);

@@ -144,10 +144,14 @@ private Q_SLOTS:
         QCOMPARE(log.lines(), std::vector<std::string>{
                                   "[PerFileSettingsStore] loadAll failed: prepare(\"no such table: per_file_settings\")"});
         QVERIFY(store.cache().isEmpty());
-        // Writes fail silently; memory keeps the new state.
+        // A failing write is told once, however often it fails; memory keeps
+        // the new state.
         store.save(rotated(90), kClip);
-        QCOMPARE(log.lines().size(), 1u);
-        QVERIFY(store.find(kClip));
+        store.save(rotated(180), kClip);
+        QCOMPARE(log.lines(), (std::vector<std::string>{
+                                  "[PerFileSettingsStore] loadAll failed: prepare(\"no such table: per_file_settings\")",
+                                  "[PerFileSettingsStore] write failed: prepare(\"no such table: per_file_settings\")"}));
+        QCOMPARE(*store.find(kClip), rotated(180));
     }
 };
 

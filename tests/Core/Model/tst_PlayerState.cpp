@@ -122,6 +122,29 @@ private Q_SLOTS:
         QVERIFY(osd.hasMessage()); // the first message's short duration no longer counts
         QVERIFY(testsupport::waitUntil([&] { return !osd.hasMessage(); }, 2000));
     }
+
+    void aLongTextIsCutBeforeItIsShown_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString ellipsis(QChar(0x2026));
+        QTest::newRow("a million characters") << QString(1000000, QLatin1Char('w'))
+                                              << QString(499, QLatin1Char('w')) + ellipsis;
+        QTest::newRow("five hundred") << QString(500, QLatin1Char('w')) << QString(500, QLatin1Char('w'));
+        // A character of two UTF-16 units on the border goes whole.
+        const QString pair = QString::fromUtf8("\xF0\x9F\x8E\xAC");
+        QTest::newRow("a pair across the border") << QString(498, QLatin1Char('w')) + pair + QStringLiteral("tail")
+                                                  << QString(498, QLatin1Char('w')) + ellipsis;
+    }
+    void aLongTextIsCutBeforeItIsShown()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        OSDManager osd;
+        osd.show(OSDMessage::text(text), 1.5);
+        QCOMPARE(osd.messageOrEmpty().kind(), OSDMessage::Kind::Text);
+        QCOMPARE(osd.messageOrEmpty().text(), shown);
+    }
 };
 
 TAVREL_TEST_MAIN(TestPlayerState, QCoreApplication)

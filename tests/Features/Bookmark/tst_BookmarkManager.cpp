@@ -88,8 +88,9 @@ private Q_SLOTS:
         QTest::newRow("same time") << kFileA << 10.0 << 10.0 << false << 1;
         QTest::newRow("exactly 1 s after") << kFileA << 10.0 << 11.0 << true << 2;
         QTest::newRow("same time, other file") << kFileB << 10.0 << 10.0 << true << 2;
-        // SQLite stores NaN as NULL, which "time NOT NULL" refuses: memory only.
-        QTest::newRow("NaN") << kFileA << 10.0 << std::numeric_limits<double>::quiet_NaN() << true << 1;
+        // No duplicate, but SQLite stores NaN as NULL, which "time NOT NULL"
+        // refuses: a bookmark that cannot be stored is not kept.
+        QTest::newRow("NaN") << kFileA << 10.0 << std::numeric_limits<double>::quiet_NaN() << false << 1;
     }
     void duplicatesLieLessThanOneSecondApart()
     {
@@ -227,17 +228,81 @@ private Q_SLOTS:
         QCOMPARE(rowCount(), 1);
     }
 
-    void unopenedDatabaseKeepsBookmarksInMemoryOnly()
+    void anUnopenedDatabaseKeepsNoBookmark()
     {
         DatabaseManager::shared().reset();
         testsupport::LogCapture log;
         BookmarkManager m;
         m.loadBookmarks();
-        const auto id = m.addBookmark(kFileA, 3, QStringLiteral("n"));
-        QVERIFY(id);
-        m.updateThumbnail(*id, jpeg());
-        QCOMPARE(m.bookmarks().size(), 1);
+        QSignalSpy changed(&m, &BookmarkManager::bookmarksChanged);
+        BookmarkManager::AddOutcome outcome = BookmarkManager::AddOutcome::added;
+        QCOMPARE(m.addBookmark(kFileA, 3, QStringLiteral("n"), std::nullopt, &outcome), std::optional<QUuid>());
+        QCOMPARE(outcome, BookmarkManager::AddOutcome::notSaved);
+        QVERIFY(m.bookmarks().isEmpty());
+        QCOMPARE(changed.count(), 0);
+        // The failed setup has told why; the writes add no line of their own.
         QCOMPARE(log.lines(), std::vector<std::string>{});
+    }
+
+    void aWriteThatFailsLeavesTheListAsTheTableHoldsIt()
+    {
+        BookmarkManager m;
+        m.loadBookmarks();
+        const auto kept = m.addBookmark(kFileA, 5, QStringLiteral("kept"));
+        QVERIFY(kept);
+        // Every later write fails the same way: the table refuses them all.
+        db().execute(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON bookmarks "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        db().execute(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON bookmarks "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        db().execute(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON bookmarks "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        testsupport::LogCapture log;
+        QSignalSpy changed(&m, &BookmarkManager::bookmarksChanged);
+
+        BookmarkManager::AddOutcome outcome = BookmarkManager::AddOutcome::added;
+        QCOMPARE(m.addBookmark(kFileA, 20, QStringLiteral("lost"), std::nullopt, &outcome), std::optional<QUuid>());
+        QCOMPARE(outcome, BookmarkManager::AddOutcome::notSaved);
+        QCOMPARE(m.addBookmark(kFileA, 30, QStringLiteral("lost too"), std::nullopt, &outcome), std::optional<QUuid>());
+        m.updateThumbnail(*kept, jpeg());
+        m.removeBookmark(m.bookmarks().first());
+        m.removeAllBookmarks(kFileA);
+
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(m.bookmarks().size(), 1);
+        QCOMPARE(m.bookmarks().first().id, *kept);
+        QVERIFY(!m.bookmarks().first().hasThumbnail());
+        QCOMPARE(rowCount(), 1);
+        QCOMPARE(log.lines(), std::vector<std::string>{"[BookmarkManager] write failed: step(\"refused\")"});
+
+        // A duplicate is still told apart from a failed write.
+        QCOMPARE(m.addBookmark(kFileA, 5.5, QString(), std::nullopt, &outcome), std::optional<QUuid>());
+        QCOMPARE(outcome, BookmarkManager::AddOutcome::duplicate);
+    }
+
+    void aLongNameIsCutWhenWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        const QString limit(BookmarkManager::kLongestName, QLatin1Char('n'));
+        QTest::newRow("a million characters") << QString(1000000, QLatin1Char('n')) << limit;
+        QTest::newRow("one over") << limit + QLatin1Char('x') << limit;
+        QTest::newRow("exactly the longest") << limit << limit;
+        // A character of two UTF-16 units on the border goes whole.
+        const QString pair = QString::fromUtf8("\xF0\x9F\x8E\xAC");
+        const QString shortByOne(BookmarkManager::kLongestName - 1, QLatin1Char('n'));
+        QTest::newRow("a pair across the border") << shortByOne + pair << shortByOne;
+    }
+    void aLongNameIsCutWhenWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        BookmarkManager m;
+        m.loadBookmarks();
+        const auto id = m.addBookmark(kFileA, 1, name);
+        QVERIFY(id);
+        QCOMPARE(m.bookmarks().first().name, stored);
+        QCOMPARE(row(*id)->value("name"), SQLiteValue::text(stored));
     }
 };
 

@@ -13,6 +13,7 @@
 
 #include "Features/Playlist/PlaylistManager.h"
 #include "Platform/NativePath.h"
+#include "support/PermissionOverride.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -396,8 +397,6 @@ private Q_SLOTS:
 
     void unreadableSubfolderIsSkipped()
     {
-        if (::geteuid() == 0)
-            QSKIP("permissions do not bind root");
         const QByteArray root = QFile::encodeName(testsupport::scratchDir(QStringLiteral("locked")));
         touch(root + "/a.mkv");
         makeDir(root + "/closed");
@@ -406,7 +405,15 @@ private Q_SLOTS:
         touch(root + "/open/c.mkv");
         QVERIFY(::chmod((root + "/closed").constData(), 0) == 0);
         PlaylistManager p;
-        p.addFolder(NativePath::toUrl(root));
+        {
+            // Root reads every folder unless its override is dropped.
+            const testsupport::PermissionOverrideDropped dropped;
+            const int probe = ::open((root + "/closed").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (probe >= 0)
+                ::close(probe);
+            QVERIFY2(probe < 0, "the closed folder can still be read");
+            p.addFolder(NativePath::toUrl(root));
+        }
         ::chmod((root + "/closed").constData(), 0755);
         QCOMPARE(titles(p), QStringLiteral("a,c"));
     }

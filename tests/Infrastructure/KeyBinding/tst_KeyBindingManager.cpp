@@ -577,10 +577,13 @@ private Q_SLOTS:
         QTest::newRow("small not a number") << small << "nan" << 5.0;
         QTest::newRow("small infinite") << small << "inf" << 5.0;
         QTest::newRow("small text") << small << "fast" << 5.0;
+        QTest::newRow("small 1e308") << small << "1e308" << 5.0;
+        QTest::newRow("small over a day") << small << "86400.5" << 5.0;
         QTest::newRow("large absent") << large << QString() << 30.0;
         QTest::newRow("large 12") << large << "12" << 12.0;
         QTest::newRow("large infinite") << large << "inf" << 30.0;
         QTest::newRow("large minus infinite") << large << "-inf" << 30.0;
+        QTest::newRow("large 1e308") << large << "1e308" << 30.0;
     }
     void seekStepsComeFromTheSettings()
     {

@@ -1,8 +1,6 @@
 #include <cstring>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -16,6 +14,7 @@
 #include "Features/Playlist/PlaybackHistoryManager.h"
 #include "Infrastructure/Persistence/DatabaseManager.h"
 #include "Platform/UserDefaults.h"
+#include "support/PermissionOverride.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -50,33 +49,6 @@ QByteArray goodSettings()
 {
     return QByteArrayLiteral("{\"/v/a.mp4\":{\"rotation\":90,\"audioDelay\":0.25,\"extra\":1, \"filters\":[{\"id\":\"brightness\",\"isEnabled\":true,\"parameters\":{\"amount\":0.1}}]}}");
 }
-
-// Takes the file-permission override away from this thread while it lives, so
-// that permission bits bind a test running as root as they bind a user.
-class PermissionOverrideDropped
-{
-public:
-    PermissionOverrideDropped()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2];
-        std::memcpy(reduced, m_saved, sizeof reduced);
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-            reduced[cap / 32].effective &= ~(1u << (cap % 32));
-        m_active = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~PermissionOverrideDropped()
-    {
-        if (m_active)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_active = false;
-};
 
 } // namespace
 
@@ -354,7 +326,7 @@ private Q_SLOTS:
 
         std::vector<std::string> lines;
         {
-            std::optional<PermissionOverrideDropped> dropped;
+            std::optional<testsupport::PermissionOverrideDropped> dropped;
             if (kind == QLatin1String("read-only")) {
                 dropped.emplace();
                 QFile probe(folder + QStringLiteral("/probe"));
@@ -376,13 +348,14 @@ private Q_SLOTS:
         }
         ::chmod(QFile::encodeName(folder).constData(), 0700);
 
-        const auto failed = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind("[DatabaseManager] setup failed: ", 0) == 0;
+        // One line tells the failure, and no line names a path of the user's.
+        const auto fromTheSetup = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("[DatabaseManager] ", 0) == 0 || l.rfind("[SQLiteDatabase] ", 0) == 0;
         });
-        QCOMPARE(failed, 1);
-        QVERIFY(std::none_of(lines.begin(), lines.end(),
-                             [](const std::string& l) { return l.find("migration") != std::string::npos
-                                                               || l.find("TTL") != std::string::npos; }));
+        QCOMPARE(fromTheSetup, 1);
+        QVERIFY(lines.front().rfind("[DatabaseManager] setup failed: ", 0) == 0);
+        for (const std::string& l : lines)
+            QVERIFY2(l.find('/') == std::string::npos, l.c_str());
         if (!keptFile.isEmpty()) {
             QFile f(keptFile);
             QVERIFY(f.open(QIODevice::ReadOnly));

@@ -389,6 +389,28 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !engine()->osd()->hasMessage(); }, 1200));
     }
 
+    void aLongMessageIsElidedWithinTheWindow()
+    {
+        launch();
+        play("long.mp4");
+        auto* overlay = item("osdOverlay");
+        auto* line = item("osdTextLine");
+        QVERIFY(overlay && line);
+        engine()->osd()->show(OSDMessage::text(QString(1000000, QLatin1Char('W'))), 5);
+        QVERIFY(waitUntil([&] { return overlay->opacity() == 1.0; }, 1000));
+        QTest::qWait(600); // the capsule's spring settles
+        const QRectF capsule = overlay->mapRectToScene(QRectF(0, 0, overlay->width(), overlay->height()));
+        // As far from the window's trailing edge as from its leading one.
+        QVERIFY2(capsule.right() <= window()->width() - 12 + 0.5, qPrintable(QString::number(capsule.right())));
+        QVERIFY(capsule.width() > window()->width() / 2);
+        QVERIFY(line->property("truncated").toBool());
+
+        // A short message keeps its own width, uncut.
+        engine()->osd()->show(OSDMessage::text(QStringLiteral("Bookmark added")), 5);
+        QVERIFY(waitUntil([&] { return overlay->width() < 300; }, 2000));
+        QVERIFY(!line->property("truncated").toBool());
+    }
+
     void aViewGoneLeavesNoClickOrTimerBehind()
     {
         launch();
