@@ -16,9 +16,11 @@ typedef struct tavrel_frame {
     int32_t height;
 } tavrel_frame;
 
-/* Decodes the first frame at or before `seconds` (from the start of the
-   file's own timeline) of the best video stream in the file at `path`, and
-   scales it down to `max_width` when it is wider (`max_width` < 1: no cap).
+/* Decodes the frame shown at `seconds` (from the video's first time stamp),
+   the last one at or before it, of the best video stream in the
+   file at `path`, and scales it down to `max_width` when it is wider
+   (`max_width` < 1: no cap). A time before the first frame gives the first,
+   one after the last frame the last.
    Blocking; keeps no state, so calls may run on several threads at once.
    Only the named local file is read: no other protocol, and no file that
    the media names (playlist entries, external references). */

@@ -120,6 +120,23 @@ QByteArray playlistNaming(const QByteArray& segment)
         + "\n#EXT-X-ENDLIST\n";
 }
 
+// The number a frame of the keyframes-far fixtures shows: bit i in the i-th
+// block of 40 pixels from the left, white for 1. -1 when the image is not
+// such a frame or a block is neither black nor white.
+int frameNumber(const QImage& frame)
+{
+    if (frame.size() != QSize(320, 48))
+        return -1;
+    int number = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const int gray = qGray(frame.pixel(40 * bit + 20, 24));
+        if (gray > 64 && gray < 192)
+            return -1;
+        number |= (gray >= 192 ? 1 : 0) << bit;
+    }
+    return number;
+}
+
 // The six bars of testsrc2, left to right.
 const QColor kBars[] = {Qt::red, Qt::green, Qt::yellow, Qt::blue, Qt::magenta, Qt::cyan};
 
@@ -158,6 +175,61 @@ private Q_SLOTS:
         QVERIFY2(timeStampDifference(frame, shown) < 0.002, qPrintable(QString::number(timeStampDifference(frame, shown))));
         // One second earlier changes a few digits: about 1 % of the box.
         QVERIFY(timeStampDifference(frame, earlier) > 0.005);
+    }
+
+    // The frame at a time is the one shown then, the last at or before it,
+    // wherever the key frames lie: between two key frames (5 s apart), after
+    // the last one, exactly on a frame's time, past the end, before the
+    // start. MPEG-TS has no index to seek in; MP4 and Matroska have one.
+    void theFrameAtATimeIsTheOneShownThen_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("number");
+        for (const char* file : {"keyframes-far.mp4", "keyframes-far.ts", "keyframes-far.mkv"}) {
+            const auto row = [&](const char* what, double seconds, int number) {
+                QTest::addRow("%s %s", file, what) << QString::fromLatin1(file) << seconds << number;
+            };
+            row("at the start", 0, 0);
+            row("before the start", -5, 0);
+            row("between the first two key frames", 2.35, 23);
+            row("on a frame's time", 2.3, 23);
+            row("just before a key frame", 4.95, 49);
+            row("on a key frame", 5.0, 50);
+            row("after the second key frame", 7.05, 70);
+            row("after the last key frame", 10.75, 107);
+            row("on the last frame", 11.9, 119);
+            row("past the end", 30, 119);
+        }
+    }
+    void theFrameAtATimeIsTheOneShownThen()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, seconds);
+        QFETCH(int, number);
+        QCOMPARE(frameNumber(extract(fixture(file), 0, seconds)), number);
+    }
+
+    // Every container the player plays gives its frames, the right ones.
+    void everyContainerThePlayerPlaysGivesItsFrames_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"keyframes-far.mp4", "keyframes-far.mov", "keyframes-far.mkv", "keyframes-far.webm",
+                                 "keyframes-far.avi", "keyframes-far.ts", "keyframes-far.flv", "keyframes-far.ogv",
+                                 "keyframes-far.wmv", "keyframes-far.mpg"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+    void everyContainerThePlayerPlaysGivesItsFrames()
+    {
+        QFETCH(QString, file);
+        const QString path = fixture(file);
+        for (const auto& [seconds, number] : {std::pair{0.0, 0}, {3.45, 34}, {7.05, 70}, {11.95, 119}}) {
+            const QImage frame = extract(path, 240, seconds);
+            QVERIFY2(!frame.isNull(), qPrintable(QStringLiteral("no frame at %1 s").arg(seconds)));
+            // Wider than 240: scaled down, so read the number at full size.
+            QCOMPARE(frame.size(), QSize(240, 36));
+            QCOMPARE(frameNumber(extract(path, 0, seconds)), number);
+        }
     }
 
     void outputSizes_data()
