@@ -13,6 +13,15 @@
 #include <libavutil/mathematics.h>
 #include <libswscale/swscale.h>
 
+/* The demuxers of the containers the player plays, each reading the one file
+   it is given: MP4/MOV/3GP, Matroska/WebM, AVI, MPEG-TS, FLV, Ogg, ASF/WMV,
+   MPEG program streams, and a few more that play as movies (RealMedia, MXF,
+   NUT, DV, Y4M, IVF, raw elementary video). Manifests and playlists (HLS,
+   DASH, concat, image sequences) name other files and are left out, so a
+   file that is really one of them gives no frame. */
+static const char kDemuxers[] = "mov,matroska,webm,avi,mpegts,flv,ogg,asf,mpeg,mpegvideo,rm,mxf,nut,dv,"
+                                "yuv4mpegpipe,ivf,h264,hevc,m4v";
+
 enum {
     /* The seek goes back at most 2^23 s (97 days) before it starts from the
        file's beginning, for a file whose start time is not known. */
@@ -51,6 +60,7 @@ static int open_input(const char* path, AVIOContext** io, AVFormatContext** fmt)
     (*fmt)->io_open = refuse_nested_open;
 
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kDemuxers, 0);
     ret = avformat_open_input(fmt, path, NULL, &options);
     av_dict_free(&options);
     return ret; /* on failure the context is freed and *fmt is null */

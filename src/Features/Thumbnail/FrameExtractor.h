@@ -22,8 +22,9 @@ typedef struct tavrel_frame {
    (`max_width` < 1: no cap). A time before the first frame gives the first,
    one after the last frame the last.
    Blocking; keeps no state, so calls may run on several threads at once.
-   Only the named local file is read: no other protocol, and no file that
-   the media names (playlist entries, external references). */
+   Only the named local file is read: no other protocol, no file that the
+   media names (playlist entries, manifests, external references); its
+   container must be one the player plays as a movie. */
 tavrel_frame tavrel_extract_frame(const char* path, int32_t max_width, double seconds);
 
 #ifdef __cplusplus

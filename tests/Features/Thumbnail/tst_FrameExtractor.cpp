@@ -137,6 +137,22 @@ int frameNumber(const QImage& frame)
     return number;
 }
 
+QByteArray dashManifestNaming(const QByteArray& file)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" mediaPresentationDuration=\"PT10S\""
+           " minBufferTime=\"PT1S\" profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">\n"
+           " <Period>\n  <AdaptationSet mimeType=\"video/mp4\">\n"
+           "   <Representation id=\"1\" bandwidth=\"100000\" width=\"640\" height=\"360\" codecs=\"avc1.64001e\">\n"
+           "    <BaseURL>"
+        + file + "</BaseURL>\n   </Representation>\n  </AdaptationSet>\n </Period>\n</MPD>\n";
+}
+
+QByteArray concatListNaming(const QByteArray& file)
+{
+    return "ffconcat version 1.0\nfile " + file + "\n";
+}
+
 // The six bars of testsrc2, left to right.
 const QColor kBars[] = {Qt::red, Qt::green, Qt::yellow, Qt::blue, Qt::magenta, Qt::cyan};
 
@@ -380,6 +396,49 @@ private Q_SLOTS:
         QVERIFY(!frame.data);
         QCOMPARE(watch.opened(), QStringList{QStringLiteral("movie.mp4")});
         QVERIFY(!listener.hasConnection());
+    }
+
+    // Files that name other files, saved under a movie's name: an HLS
+    // playlist, a static DASH manifest with the media's address, a concat
+    // list. A plain FFmpeg reads the file each one names (so each is a real
+    // one); the extractor reads nothing but the file it was given.
+    void manifestsNamedLikeAMovieOpenNothingElse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("HLS") << "hls" << "video.ts";
+        QTest::newRow("DASH") << "dash" << "video.mp4";
+        QTest::newRow("concat") << "concat" << "video.ts";
+    }
+    void manifestsNamedLikeAMovieOpenNothingElse()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, named);
+        const QString dir = testsupport::scratchDir(QStringLiteral("manifest-") + kind);
+        const QString media = QStringLiteral("media.") + QFileInfo(named).suffix();
+        QFile::remove(dir + '/' + media);
+        QVERIFY(QFile::copy(fixture(named), dir + '/' + media));
+        const QByteArray entry = QFile::encodeName(media);
+        writeFile(dir + "/movie.mp4", kind == "hls"    ? playlistNaming(entry)
+                                      : kind == "dash" ? dashManifestNaming(entry)
+                                                       : concatListNaming(entry));
+        const QByteArray path = QFile::encodeName(dir + "/movie.mp4");
+        {
+            OpenWatch watch(dir);
+            QVERIFY(watch.isValid());
+            AVFormatContext* fmt = nullptr;
+            if (avformat_open_input(&fmt, path.constData(), nullptr, nullptr) >= 0) {
+                avformat_find_stream_info(fmt, nullptr);
+                avformat_close_input(&fmt);
+            }
+            QVERIFY(watch.opened().contains(media));
+        }
+        OpenWatch watch(dir);
+        QVERIFY(watch.isValid());
+        const tavrel_frame frame = tavrel_extract_frame(path.constData(), 240, 0);
+        std::free(frame.data);
+        QVERIFY(!frame.data);
+        QCOMPARE(watch.opened(), QStringList{QStringLiteral("movie.mp4")});
     }
 
     // Calls on several threads share nothing: each gives what it gives alone.
