@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,6 +185,60 @@ private Q_SLOTS:
             ::kill(pid, SIGTERM);
         }
         QVERIFY2(left.isEmpty(), qPrintable(described.join(QStringLiteral("; "))));
+    }
+
+    // A FIFO handed over as a video, which a writer fills with a movie and
+    // closes: the player plays what came through it, and nothing of it may
+    // then wait for another writer (the previews open the file again), so a
+    // termination signal still ends it at once and normally.
+    void aFIFOHandedOverDoesNotHoldUpQuitting_data()
+    {
+        QTest::addColumn<bool>("handedToARunningPlayer");
+        QTest::newRow("on the command line") << false;
+        QTest::newRow("handed to the running player") << true;
+    }
+    void aFIFOHandedOverDoesNotHoldUpQuitting()
+    {
+        QFETCH(bool, handedToARunningPlayer);
+        const QByteArray fifo = QFile::encodeName(testsupport::scratchDir(QStringLiteral("fifo"))) + "/movie"
+                                + QByteArray::number(handedToARunningPlayer) + ".mp4";
+        ::unlink(fifo.constData());
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+
+        const QByteArray video = QFile::encodeName(fixture(QStringLiteral("video.mp4")));
+        ChildProcess player;
+        QVERIFY(player.start(TAVREL_APP_PATH, {handedToARunningPlayer ? video : fifo}));
+        if (handedToARunningPlayer) {
+            QVERIFY2(waitUntil([&] { return holdsOpen(player, video) || !player.isRunning(); }, 15000),
+                     player.output().constData());
+            ChildProcess later;
+            QVERIFY(later.start(TAVREL_APP_PATH, {fifo}));
+            QVERIFY2(later.waitForExit(30000), later.output().constData());
+            QCOMPARE(later.exitCode(), 0);
+        }
+        ChildProcess writer;
+        QVERIFY(writer.start("/bin/sh", {"-c", "exec cat \"$0\" > \"$1\"", video, fifo}));
+        QVERIFY2(writer.waitForExit(15000), player.output().constData());
+        QCOMPARE(writer.exitCode(), 0);
+        // Time for the load to finish and the previews to start.
+        QTest::qWait(2000);
+        QVERIFY2(player.isRunning(), player.output().constData());
+
+        QElapsedTimer clock;
+        clock.start();
+        player.sendSignal(SIGTERM);
+        const bool ended = player.waitForExit(10000);
+        const qint64 elapsed = clock.elapsed();
+        if (!ended) {
+            // Give whatever waits on the FIFO a writer, so that it lets go.
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        QVERIFY2(ended, player.output().constData());
+        QVERIFY2(player.exitedNormally(), qPrintable(QStringLiteral("ended by signal %1").arg(player.terminatingSignal())));
+        QCOMPARE(player.exitCode(), 0);
+        QVERIFY2(elapsed < kQuitWithinMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
     }
 
     // Starts without files, so that the hand-overs load nothing.

@@ -1,9 +1,15 @@
+/* O_CLOEXEC and the other POSIX.1-2008 names, whatever the C mode. */
+#define _POSIX_C_SOURCE 200809L
+
 #include "Features/Thumbnail/FrameExtractor.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -23,10 +29,72 @@ static const char kDemuxers[] = "mov,matroska,webm,avi,mpegts,flv,ogg,asf,mpeg,m
                                 "yuv4mpegpipe,ivf,h264,hevc,m4v";
 
 enum {
+    kIOBufferSize = 32768,
     /* The seek goes back at most 2^23 s (97 days) before it starts from the
        file's beginning, for a file whose start time is not known. */
     kMaxSeekAttempts = 24
 };
+
+/* The one file being read, and what is asked whether to stop. */
+typedef struct input {
+    int fd;
+    tavrel_interrupt_fn interrupted;
+    void* opaque;
+} input;
+
+static int is_interrupted(const input* in)
+{
+    return in->interrupted && in->interrupted(in->opaque);
+}
+
+static int interrupt_callback(void* opaque)
+{
+    return is_interrupted(opaque);
+}
+
+static int read_file(void* opaque, uint8_t* buf, int size)
+{
+    const input* in = opaque;
+    if (is_interrupted(in))
+        return AVERROR_EXIT;
+    ssize_t n;
+    do
+        n = read(in->fd, buf, (size_t)size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return AVERROR(errno);
+    return n == 0 ? AVERROR_EOF : (int)n;
+}
+
+static int64_t seek_file(void* opaque, int64_t offset, int whence)
+{
+    const input* in = opaque;
+    if (whence == AVSEEK_SIZE) {
+        struct stat st;
+        return fstat(in->fd, &st) == 0 ? (int64_t)st.st_size : AVERROR(errno);
+    }
+    const off_t at = lseek(in->fd, (off_t)offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : (int64_t)at;
+}
+
+/* Opens the path as a regular file. Opening does not wait (a FIFO would
+   block until it had a writer, a device might never answer), and what was
+   opened is checked before anything is read from it. */
+static int open_regular_file(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
 
 /* Demuxers open further inputs through this callback: HLS and DASH their
    segments, the mov demuxer its external data references. A local file that
@@ -43,25 +111,33 @@ static int refuse_nested_open(AVFormatContext* s, AVIOContext** pb, const char* 
     return AVERROR(EPERM);
 }
 
-/* Opens the file through the file protocol alone and the demuxer on it. */
-static int open_input(const char* path, AVIOContext** io, AVFormatContext** fmt)
+/* Reads the file through its descriptor alone, with a demuxer of the list. */
+static int open_input(const char* path, input* in, AVIOContext** io, AVFormatContext** fmt)
 {
-    AVDictionary* options = NULL;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int ret = avio_open2(io, path, AVIO_FLAG_READ, NULL, &options);
-    av_dict_free(&options);
-    if (ret < 0)
-        return ret;
+    in->fd = open_regular_file(path);
+    if (in->fd < 0)
+        return AVERROR(EINVAL);
+    uint8_t* buffer = av_malloc(kIOBufferSize);
+    if (!buffer)
+        return AVERROR(ENOMEM);
+    *io = avio_alloc_context(buffer, kIOBufferSize, 0, in, read_file, NULL, seek_file);
+    if (!*io) {
+        av_free(buffer);
+        return AVERROR(ENOMEM);
+    }
 
     *fmt = avformat_alloc_context();
     if (!*fmt)
         return AVERROR(ENOMEM);
     (*fmt)->pb = *io;
     (*fmt)->io_open = refuse_nested_open;
+    (*fmt)->interrupt_callback.callback = interrupt_callback;
+    (*fmt)->interrupt_callback.opaque = in;
 
+    AVDictionary* options = NULL;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kDemuxers, 0);
-    ret = avformat_open_input(fmt, path, NULL, &options);
+    const int ret = avformat_open_input(fmt, path, NULL, &options);
     av_dict_free(&options);
     return ret; /* on failure the context is freed and *fmt is null */
 }
@@ -107,12 +183,13 @@ typedef struct search {
     int holding;
     int64_t held_time;  /* its time, in the stream's time base, or AV_NOPTS_VALUE */
     int64_t frame_step; /* one frame's duration in that time base, 0 when unknown */
+    const input* in;
 } search;
 
 enum outcome {
     FOUND,    /* `held` is the frame */
     TOO_LATE, /* the decode began after the target: start earlier */
-    NONE      /* no frame */
+    NONE      /* no frame, or interrupted */
 };
 
 /* A frame's time in the stream's time base. Some containers stamp only some
@@ -164,7 +241,7 @@ static enum outcome decode_to(search* s, int64_t target, int from_start)
     av_frame_unref(s->held);
     s->holding = 0;
     s->held_time = AV_NOPTS_VALUE;
-    while (av_read_frame(s->fmt, s->packet) >= 0) {
+    while (!is_interrupted(s->in) && av_read_frame(s->fmt, s->packet) >= 0) {
         if (s->packet->stream_index != s->stream_index) {
             av_packet_unref(s->packet);
             continue;
@@ -179,6 +256,8 @@ static enum outcome decode_to(search* s, int64_t target, int from_start)
                 return outcome;
         }
     }
+    if (is_interrupted(s->in))
+        return NONE;
     avcodec_send_packet(s->codec, NULL);
     while (avcodec_receive_frame(s->codec, s->frame) == 0) {
         if (take_frame(s, target, from_start, &outcome))
@@ -257,7 +336,14 @@ static int32_t scaled_height(int32_t src_w, int32_t src_h, int32_t max_width)
 
 tavrel_frame tavrel_extract_frame(const char* path, int32_t max_width, double seconds)
 {
+    return tavrel_extract_frame_interruptible(path, max_width, seconds, NULL, NULL);
+}
+
+tavrel_frame tavrel_extract_frame_interruptible(const char* path, int32_t max_width, double seconds,
+                                                tavrel_interrupt_fn interrupted, void* opaque)
+{
     tavrel_frame result = {NULL, 0, 0};
+    input in = {-1, interrupted, opaque};
     AVIOContext* io = NULL;
     AVFormatContext* fmt = NULL;
     AVCodecContext* codec = NULL;
@@ -268,7 +354,7 @@ tavrel_frame tavrel_extract_frame(const char* path, int32_t max_width, double se
     AVFrame* rgba = NULL;
     uint8_t* buffer = NULL;
 
-    if (!path || open_input(path, &io, &fmt) < 0)
+    if (!path || is_interrupted(&in) || open_input(path, &in, &io, &fmt) < 0)
         goto done;
     if (avformat_find_stream_info(fmt, NULL) < 0)
         goto done;
@@ -294,8 +380,8 @@ tavrel_frame tavrel_extract_frame(const char* path, int32_t max_width, double se
     packet = av_packet_alloc();
     if (!frame || !held || !packet)
         goto done;
-    search s = {fmt, codec, stream_index, packet, frame, held, 0, AV_NOPTS_VALUE, 0};
-    if (find_frame(&s, target, start) != FOUND)
+    search s = {fmt, codec, stream_index, packet, frame, held, 0, AV_NOPTS_VALUE, 0, &in};
+    if (find_frame(&s, target, start) != FOUND || is_interrupted(&in))
         goto done;
 
     const int32_t src_w = held->width;
@@ -342,7 +428,12 @@ done:
     sws_freeContext(sws);
     avcodec_free_context(&codec);
     avformat_close_input(&fmt);
-    /* The file was opened by us, so the demuxer leaves closing it to us. */
-    avio_closep(&io);
+    /* The reading context is ours, so the demuxer leaves freeing it to us. */
+    if (io) {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+    if (in.fd >= 0)
+        close(in.fd);
     return result;
 }

@@ -441,6 +441,77 @@ private Q_SLOTS:
         QCOMPARE(watch.opened(), QStringList{QStringLiteral("movie.mp4")});
     }
 
+    // A FIFO or a device is no movie: the extractor gives no frame at once
+    // instead of waiting for a writer or reading without end.
+    void whatIsNoRegularFileGivesNoFrameAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("device") << "device";
+    }
+    void whatIsNoRegularFileGivesNoFrameAtOnce()
+    {
+        QFETCH(QString, kind);
+        QByteArray path;
+        if (kind == "fifo") {
+            path = QFile::encodeName(testsupport::scratchDir(QStringLiteral("fifo")) + "/movie.mp4");
+            ::unlink(path.constData());
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else {
+            path = "/dev/zero";
+        }
+        auto done = std::async(std::launch::async, [path] { return tavrel_extract_frame(path.constData(), 240, 0); });
+        if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Blocked in opening the FIFO: give it a writer, then fail.
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            done.wait();
+            QFAIL("the extractor waited on what it opened");
+        }
+        const tavrel_frame frame = done.get();
+        std::free(frame.data);
+        QVERIFY(!frame.data);
+    }
+
+    // An interrupted decode ends with no frame, at whatever point it was
+    // interrupted: before opening, while probing, part-way through decoding.
+    void anInterruptedDecodeGivesNoFrame_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("MPEG-TS") << "keyframes-far.ts";
+        QTest::newRow("MP4") << "keyframes-far.mp4";
+    }
+    void anInterruptedDecodeGivesNoFrame()
+    {
+        QFETCH(QString, file);
+        struct Countdown
+        {
+            int left;
+            int asked = 0;
+        };
+        const auto interrupted = [](void* opaque) -> int {
+            auto* c = static_cast<Countdown*>(opaque);
+            ++c->asked;
+            return c->left-- <= 0 ? 1 : 0;
+        };
+        const QByteArray path = QFile::encodeName(fixture(file));
+
+        // Never interrupted, it gives the frame; count how often it asks.
+        Countdown never{std::numeric_limits<int>::max()};
+        const tavrel_frame whole = tavrel_extract_frame_interruptible(path.constData(), 240, 9.0, interrupted, &never);
+        QVERIFY(whole.data);
+        std::free(whole.data);
+        QVERIFY2(never.asked >= 8, qPrintable(QString::number(never.asked)));
+
+        for (const int after : {0, 1, never.asked / 4, never.asked / 2, never.asked - 1}) {
+            Countdown countdown{after};
+            const tavrel_frame frame = tavrel_extract_frame_interruptible(path.constData(), 240, 9.0, interrupted, &countdown);
+            std::free(frame.data);
+            QVERIFY2(!frame.data, qPrintable(QStringLiteral("interrupted after %1 of %2").arg(after).arg(never.asked)));
+        }
+    }
+
     // Calls on several threads share nothing: each gives what it gives alone.
     void concurrentCallsGiveTheirOwnFrames()
     {
