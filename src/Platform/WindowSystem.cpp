@@ -2,11 +2,9 @@
 
 #include <QGuiApplication>
 
-// Qt 6.4 names the Wayland display only through its platform interface.
-#if __has_include(<QtGui/6.4.2/QtGui/qpa/qplatformnativeinterface.h>)
-#include <QtGui/6.4.2/QtGui/qpa/qplatformnativeinterface.h>
-#define TAVREL_HAS_QPA_NATIVE_INTERFACE 1
-#endif
+// Qt 6.4 names the Wayland display only through its platform interface, a
+// private header of Qt GUI (the Qt6::GuiPrivate target's include folders).
+#include <qpa/qplatformnativeinterface.h>
 
 namespace WindowSystem {
 
@@ -23,12 +21,10 @@ NativeDisplays nativeDisplays()
         return displays;
     if (auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>())
         displays.x11 = x11->display();
-#ifdef TAVREL_HAS_QPA_NATIVE_INTERFACE
     if (isWayland()) {
         if (auto* native = QGuiApplication::platformNativeInterface())
             displays.wayland = native->nativeResourceForIntegration(QByteArrayLiteral("wl_display"));
     }
-#endif
     return displays;
 }
 

@@ -31,11 +31,13 @@
 #include "UI/Settings/KeyRecorder.h"
 #include "UI/Settings/StoredSetting.h"
 #include "Platform/NativePath.h"
+#include "Platform/SessionBus.h"
 #include "TavrelPlayerApp/PlayAndQuitHook.h"
 
 void TavrelPlayerApp::prepareProcess()
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    SessionBus::preventLaunchingABus();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }

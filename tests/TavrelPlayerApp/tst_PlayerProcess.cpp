@@ -1,10 +1,17 @@
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include "support/ChildProcess.h"
@@ -20,6 +27,61 @@ constexpr qint64 kQuitWithinMs = 3000;
 #else
 constexpr qint64 kQuitWithinMs = 1000;
 #endif
+
+// Sets environment variables (or removes them, for a null value) while it
+// lives; the children started meanwhile inherit them.
+class EnvironmentChange
+{
+public:
+    EnvironmentChange(std::initializer_list<std::pair<const char*, QByteArray>> changes)
+    {
+        for (const auto& [name, value] : changes) {
+            m_saved.push_back({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ~EnvironmentChange()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
+};
+
+// The processes other than this one whose environment holds the entry:
+// what a process given it started, and what those started in turn.
+QList<pid_t> processesWithEnvironmentEntry(const QByteArray& entry)
+{
+    QList<pid_t> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        bool isNumber = false;
+        const pid_t pid = name.toInt(&isNumber);
+        if (!isNumber || pid == ::getpid())
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly))
+            continue;
+        if (environ.readAll().split('\0').contains(entry))
+            found << pid;
+    }
+    return found;
+}
+
+QByteArray commandLine(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().replace('\0', ' ').trimmed() : QByteArray();
+}
 
 } // namespace
 
@@ -86,6 +148,97 @@ private Q_SLOTS:
         QCOMPARE(player.exitCode(), 0);
         QVERIFY2(elapsed < kQuitWithinMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
         QVERIFY(!QFile::exists(socket));
+    }
+
+    // Without a session bus (no address, nothing in the runtime folder) the
+    // player starts none of its own: when it has played a file and quit,
+    // nothing it started is left running (libdbus would fork dbus-launch,
+    // which leaves a dbus-daemon behind).
+    void withoutASessionBusNothingItStartsOutlivesIt()
+    {
+        const QString runtime = testsupport::scratchDir(QStringLiteral("empty-runtime"));
+        QVERIFY(QDir(runtime).isEmpty());
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+        const QByteArray mark = "TAVREL_TEST_MARK=" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        const qsizetype equals = mark.indexOf('=');
+        const QByteArray markName = mark.left(equals);
+        EnvironmentChange environment{{"DBUS_SESSION_BUS_ADDRESS", QByteArray()},
+                                      {"XDG_RUNTIME_DIR", QFile::encodeName(runtime)},
+                                      {markName.constData(), mark.mid(equals + 1)}};
+
+        const QByteArray path = QFile::encodeName(fixture(QStringLiteral("video.mp4")));
+        ChildProcess player;
+        QVERIFY(player.start(TAVREL_APP_PATH, {path}));
+        QVERIFY2(waitUntil([&] { return holdsOpen(player, path) || !player.isRunning(); }, 15000),
+                 player.output().constData());
+        // Long enough for the audio output and the window's accessibility to
+        // have looked for a bus.
+        QTest::qWait(1000);
+        player.sendSignal(SIGTERM);
+        QVERIFY(player.waitForExit(10000));
+        QCOMPARE(player.exitCode(), 0);
+
+        const QList<pid_t> left = processesWithEnvironmentEntry(mark);
+        QStringList described;
+        for (const pid_t pid : left) {
+            described << QStringLiteral("%1: %2").arg(pid).arg(QString::fromLocal8Bit(commandLine(pid)));
+            ::kill(pid, SIGTERM);
+        }
+        QVERIFY2(left.isEmpty(), qPrintable(described.join(QStringLiteral("; "))));
+    }
+
+    // A FIFO handed over as a video, which a writer fills with a movie and
+    // closes: the player plays what came through it, and nothing of it may
+    // then wait for another writer (the previews open the file again), so a
+    // termination signal still ends it at once and normally.
+    void aFIFOHandedOverDoesNotHoldUpQuitting_data()
+    {
+        QTest::addColumn<bool>("handedToARunningPlayer");
+        QTest::newRow("on the command line") << false;
+        QTest::newRow("handed to the running player") << true;
+    }
+    void aFIFOHandedOverDoesNotHoldUpQuitting()
+    {
+        QFETCH(bool, handedToARunningPlayer);
+        const QByteArray fifo = QFile::encodeName(testsupport::scratchDir(QStringLiteral("fifo"))) + "/movie"
+                                + QByteArray::number(handedToARunningPlayer) + ".mp4";
+        ::unlink(fifo.constData());
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+
+        const QByteArray video = QFile::encodeName(fixture(QStringLiteral("video.mp4")));
+        ChildProcess player;
+        QVERIFY(player.start(TAVREL_APP_PATH, {handedToARunningPlayer ? video : fifo}));
+        if (handedToARunningPlayer) {
+            QVERIFY2(waitUntil([&] { return holdsOpen(player, video) || !player.isRunning(); }, 15000),
+                     player.output().constData());
+            ChildProcess later;
+            QVERIFY(later.start(TAVREL_APP_PATH, {fifo}));
+            QVERIFY2(later.waitForExit(30000), later.output().constData());
+            QCOMPARE(later.exitCode(), 0);
+        }
+        ChildProcess writer;
+        QVERIFY(writer.start("/bin/sh", {"-c", "exec cat \"$0\" > \"$1\"", video, fifo}));
+        QVERIFY2(writer.waitForExit(15000), player.output().constData());
+        QCOMPARE(writer.exitCode(), 0);
+        // Time for the load to finish and the previews to start.
+        QTest::qWait(2000);
+        QVERIFY2(player.isRunning(), player.output().constData());
+
+        QElapsedTimer clock;
+        clock.start();
+        player.sendSignal(SIGTERM);
+        const bool ended = player.waitForExit(10000);
+        const qint64 elapsed = clock.elapsed();
+        if (!ended) {
+            // Give whatever waits on the FIFO a writer, so that it lets go.
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        QVERIFY2(ended, player.output().constData());
+        QVERIFY2(player.exitedNormally(), qPrintable(QStringLiteral("ended by signal %1").arg(player.terminatingSignal())));
+        QCOMPARE(player.exitCode(), 0);
+        QVERIFY2(elapsed < kQuitWithinMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
     }
 
     // Starts without files, so that the hand-overs load nothing.

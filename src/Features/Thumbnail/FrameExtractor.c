@@ -1,9 +1,15 @@
+/* O_CLOEXEC and the other POSIX.1-2008 names, whatever the C mode. */
+#define _POSIX_C_SOURCE 200809L
+
 #include "Features/Thumbnail/FrameExtractor.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,6 +18,83 @@
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 #include <libswscale/swscale.h>
+
+/* The demuxers of the containers the player plays, each reading the one file
+   it is given: MP4/MOV/3GP, Matroska/WebM, AVI, MPEG-TS, FLV, Ogg, ASF/WMV,
+   MPEG program streams, and a few more that play as movies (RealMedia, MXF,
+   NUT, DV, Y4M, IVF, raw elementary video). Manifests and playlists (HLS,
+   DASH, concat, image sequences) name other files and are left out, so a
+   file that is really one of them gives no frame. */
+static const char kDemuxers[] = "mov,matroska,webm,avi,mpegts,flv,ogg,asf,mpeg,mpegvideo,rm,mxf,nut,dv,"
+                                "yuv4mpegpipe,ivf,h264,hevc,m4v";
+
+enum {
+    kIOBufferSize = 32768,
+    /* The seek goes back at most 2^23 s (97 days) before it starts from the
+       file's beginning, for a file whose start time is not known. */
+    kMaxSeekAttempts = 24
+};
+
+/* The one file being read, and what is asked whether to stop. */
+typedef struct input {
+    int fd;
+    tavrel_interrupt_fn interrupted;
+    void* opaque;
+} input;
+
+static int is_interrupted(const input* in)
+{
+    return in->interrupted && in->interrupted(in->opaque);
+}
+
+static int interrupt_callback(void* opaque)
+{
+    return is_interrupted(opaque);
+}
+
+static int read_file(void* opaque, uint8_t* buf, int size)
+{
+    const input* in = opaque;
+    if (is_interrupted(in))
+        return AVERROR_EXIT;
+    ssize_t n;
+    do
+        n = read(in->fd, buf, (size_t)size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return AVERROR(errno);
+    return n == 0 ? AVERROR_EOF : (int)n;
+}
+
+static int64_t seek_file(void* opaque, int64_t offset, int whence)
+{
+    const input* in = opaque;
+    if (whence == AVSEEK_SIZE) {
+        struct stat st;
+        return fstat(in->fd, &st) == 0 ? (int64_t)st.st_size : AVERROR(errno);
+    }
+    const off_t at = lseek(in->fd, (off_t)offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : (int64_t)at;
+}
+
+/* Opens the path as a regular file. Opening does not wait (a FIFO would
+   block until it had a writer, a device might never answer), and what was
+   opened is checked before anything is read from it. */
+static int open_regular_file(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
 
 /* Demuxers open further inputs through this callback: HLS and DASH their
    segments, the mov demuxer its external data references. A local file that
@@ -28,67 +111,218 @@ static int refuse_nested_open(AVFormatContext* s, AVIOContext** pb, const char* 
     return AVERROR(EPERM);
 }
 
-/* Opens the file through the file protocol alone and the demuxer on it. */
-static int open_input(const char* path, AVIOContext** io, AVFormatContext** fmt)
+/* Reads the file through its descriptor alone, with a demuxer of the list. */
+static int open_input(const char* path, input* in, AVIOContext** io, AVFormatContext** fmt)
 {
-    AVDictionary* options = NULL;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int ret = avio_open2(io, path, AVIO_FLAG_READ, NULL, &options);
-    av_dict_free(&options);
-    if (ret < 0)
-        return ret;
+    in->fd = open_regular_file(path);
+    if (in->fd < 0)
+        return AVERROR(EINVAL);
+    uint8_t* buffer = av_malloc(kIOBufferSize);
+    if (!buffer)
+        return AVERROR(ENOMEM);
+    *io = avio_alloc_context(buffer, kIOBufferSize, 0, in, read_file, NULL, seek_file);
+    if (!*io) {
+        av_free(buffer);
+        return AVERROR(ENOMEM);
+    }
 
     *fmt = avformat_alloc_context();
     if (!*fmt)
         return AVERROR(ENOMEM);
     (*fmt)->pb = *io;
     (*fmt)->io_open = refuse_nested_open;
+    (*fmt)->interrupt_callback.callback = interrupt_callback;
+    (*fmt)->interrupt_callback.opaque = in;
 
+    AVDictionary* options = NULL;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    ret = avformat_open_input(fmt, path, NULL, &options);
+    av_dict_set(&options, "format_whitelist", kDemuxers, 0);
+    const int ret = avformat_open_input(fmt, path, NULL, &options);
     av_dict_free(&options);
     return ret; /* on failure the context is freed and *fmt is null */
 }
 
-/* The seek target in AV_TIME_BASE units on the file's own clock: the position
-   counts from the container's start time (an MPEG-TS often starts at 1.4 s),
-   or from the stream's when the container has none. Fails for a time that is
-   not finite or beyond the 64-bit range. */
-static int seek_target(const AVFormatContext* fmt, const AVStream* stream, double seconds, int64_t* target)
+/* Where the video's timeline starts, in the stream's time base: its first
+   time stamp (an MPEG-TS often starts at 1.4 s, and its sound may start a
+   few milliseconds before its pictures), else the container's start; none
+   when neither is known. Time 0 is then the first picture. */
+static int64_t timeline_start(const AVFormatContext* fmt, const AVStream* stream)
+{
+    if (stream->start_time != AV_NOPTS_VALUE)
+        return stream->start_time;
+    if (fmt->start_time != AV_NOPTS_VALUE)
+        return av_rescale_q(fmt->start_time, AV_TIME_BASE_Q, stream->time_base);
+    return AV_NOPTS_VALUE;
+}
+
+/* The wanted time in the stream's time base on the file's clock. The
+   seconds are rounded to the microsecond (so that 2.3 s is the frame of
+   2.3 s, not the one before) and counted in whole ticks, rounded down.
+   Fails for a time that is not finite or beyond the 64-bit range. */
+static int seek_target(double seconds, const AVStream* stream, int64_t start, int64_t* target)
 {
     if (!isfinite(seconds))
         return -1;
-    const double us = seconds * AV_TIME_BASE;
+    const double us = round(seconds * AV_TIME_BASE);
     if (!(us > (double)INT64_MIN && us < (double)INT64_MAX))
         return -1;
-    int64_t t = (int64_t)us;
-
-    int64_t start = fmt->start_time;
-    if (start == AV_NOPTS_VALUE && stream->start_time != AV_NOPTS_VALUE)
-        start = av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q);
+    int64_t t = av_rescale_q_rnd((int64_t)us, AV_TIME_BASE_Q, stream->time_base, AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX);
     if (start != AV_NOPTS_VALUE)
         t = av_sat_add64(t, start);
     *target = t;
     return 0;
 }
 
-/* Reads packets of the stream until the decoder gives its first frame; at the
-   end of input the decoder is drained once. */
-static int decode_first_frame(AVFormatContext* fmt, AVCodecContext* codec, int stream_index, AVPacket* packet,
-                              AVFrame* frame)
+typedef struct search {
+    AVFormatContext* fmt;
+    AVCodecContext* codec;
+    int stream_index;
+    AVPacket* packet;
+    AVFrame* frame;
+    AVFrame* held;      /* the latest frame at or before the target so far */
+    int holding;
+    int64_t held_time;  /* its time, in the stream's time base, or AV_NOPTS_VALUE */
+    int64_t frame_step; /* one frame's duration in that time base, 0 when unknown */
+    const input* in;
+} search;
+
+enum outcome {
+    FOUND,    /* `held` is the frame */
+    TOO_LATE, /* the decode began after the target: start earlier */
+    NONE      /* no frame, or interrupted */
+};
+
+/* A frame's time in the stream's time base. Some containers stamp only some
+   frames (an MPEG program stream, one frame in a few): an unstamped frame
+   follows the one before by a frame's duration. */
+static int64_t frame_time(const search* s)
 {
-    while (av_read_frame(fmt, packet) >= 0) {
-        if (packet->stream_index != stream_index) {
-            av_packet_unref(packet);
+    const int64_t t = s->frame->best_effort_timestamp;
+    if (t != AV_NOPTS_VALUE || !s->holding || s->held_time == AV_NOPTS_VALUE)
+        return t;
+    return av_sat_add64(s->held_time, s->frame_step);
+}
+
+/* Takes one decoded frame; nonzero when the search is over or must start
+   earlier (`*outcome` says which). Frames come in presentation order; one
+   whose time is not known counts as being at or before the target. */
+static int take_frame(search* s, int64_t target, int from_start, enum outcome* outcome)
+{
+    const int64_t t = frame_time(s);
+    const int later = t != AV_NOPTS_VALUE && t > target;
+    if (later && s->holding) {
+        av_frame_unref(s->frame);
+        *outcome = FOUND;
+        return 1;
+    }
+    if (later && !from_start) {
+        av_frame_unref(s->frame);
+        *outcome = TOO_LATE;
+        return 1;
+    }
+    /* At or before the target, or the file's first frame for a time before it. */
+    av_frame_unref(s->held);
+    av_frame_move_ref(s->held, s->frame);
+    s->holding = 1;
+    s->held_time = t;
+    if (later) {
+        *outcome = FOUND;
+        return 1;
+    }
+    return 0;
+}
+
+/* Decodes from the current read position to the last frame at or before
+   `target` (in the stream's time base): the next frame past it, or the end
+   of input, ends the search. At the end of input the decoder is drained. */
+static enum outcome decode_to(search* s, int64_t target, int from_start)
+{
+    enum outcome outcome = NONE;
+    av_frame_unref(s->held);
+    s->holding = 0;
+    s->held_time = AV_NOPTS_VALUE;
+    while (!is_interrupted(s->in) && av_read_frame(s->fmt, s->packet) >= 0) {
+        if (s->packet->stream_index != s->stream_index) {
+            av_packet_unref(s->packet);
             continue;
         }
-        const int sent = avcodec_send_packet(codec, packet);
-        av_packet_unref(packet);
-        if (sent >= 0 && avcodec_receive_frame(codec, frame) == 0)
-            return 0;
+        /* A packet the decoder refuses is skipped, not an error. */
+        const int sent = avcodec_send_packet(s->codec, s->packet);
+        av_packet_unref(s->packet);
+        if (sent < 0)
+            continue;
+        while (avcodec_receive_frame(s->codec, s->frame) == 0) {
+            if (take_frame(s, target, from_start, &outcome))
+                return outcome;
+        }
     }
-    avcodec_send_packet(codec, NULL);
-    return avcodec_receive_frame(codec, frame);
+    if (is_interrupted(s->in))
+        return NONE;
+    avcodec_send_packet(s->codec, NULL);
+    while (avcodec_receive_frame(s->codec, s->frame) == 0) {
+        if (take_frame(s, target, from_start, &outcome))
+            return outcome;
+    }
+    if (s->holding)
+        return FOUND;
+    /* Nothing decodable after where the seek landed. */
+    return from_start ? NONE : TOO_LATE;
+}
+
+/* Goes to the key frame at or before `at` (AV_TIME_BASE units), or to the
+   beginning of the file; negative when neither seek works. */
+static int seek_to(search* s, int64_t at, int to_beginning, int64_t start)
+{
+    if (to_beginning) {
+        /* A second before the first time stamp: a container without an
+           index lands on its first packet, not just after it. */
+        if (start != AV_NOPTS_VALUE && av_seek_frame(s->fmt, -1, av_sat_sub64(start, AV_TIME_BASE),
+                                                     AVSEEK_FLAG_BACKWARD) >= 0)
+            return 0;
+        return av_seek_frame(s->fmt, s->stream_index, 0, AVSEEK_FLAG_BYTE);
+    }
+    return av_seek_frame(s->fmt, -1, at, AVSEEK_FLAG_BACKWARD);
+}
+
+/* The frame at `target` (in the stream's time base, on the file's clock):
+   the last one whose time is at or before it, or the first frame of the file
+   for a time before it. The seek goes back to the key frame at or before the
+   target and the decode goes forward from there. Where a container has no
+   index (MPEG-TS, program streams) the seek lands on any packet near the
+   target, and the decoder's first picture is then the next key frame, after
+   the target or past the last one; the seek then goes back further, one
+   second, two, four..., until the decode begins at or before the target. */
+static enum outcome find_frame(search* s, int64_t target, int64_t start_in_stream)
+{
+    AVStream* stream = s->fmt->streams[s->stream_index];
+    /* The seeks read AV_TIME_BASE units; rounded up, so that a key frame
+       on the target itself is not passed over for the one before. */
+    const int64_t target_us = av_rescale_q_rnd(target, stream->time_base, AV_TIME_BASE_Q,
+                                               AV_ROUND_UP | AV_ROUND_PASS_MINMAX);
+    const int64_t start = start_in_stream == AV_NOPTS_VALUE
+                              ? AV_NOPTS_VALUE
+                              : av_rescale_q_rnd(start_in_stream, stream->time_base, AV_TIME_BASE_Q,
+                                                 AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX);
+    const AVRational rate = av_guess_frame_rate(s->fmt, stream, NULL);
+    s->frame_step = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
+
+    int64_t back = 0;
+    for (int attempt = 0;; ++attempt) {
+        const int64_t at = av_sat_sub64(target_us, back);
+        int from_start = attempt >= kMaxSeekAttempts || (start != AV_NOPTS_VALUE && at <= start);
+        if (seek_to(s, at, from_start, start) < 0) {
+            /* A file that cannot seek is decoded from where probing left
+               it, its beginning, the first time; later there is no going back. */
+            if (attempt > 0)
+                return NONE;
+            from_start = 1;
+        }
+        avcodec_flush_buffers(s->codec);
+        const enum outcome outcome = decode_to(s, target, from_start);
+        if (outcome != TOO_LATE)
+            return outcome;
+        back = back ? av_sat_add64(back, back) : AV_TIME_BASE;
+    }
 }
 
 /* The output height for a source wider than the cap: proportional, truncated,
@@ -102,17 +336,25 @@ static int32_t scaled_height(int32_t src_w, int32_t src_h, int32_t max_width)
 
 tavrel_frame tavrel_extract_frame(const char* path, int32_t max_width, double seconds)
 {
+    return tavrel_extract_frame_interruptible(path, max_width, seconds, NULL, NULL);
+}
+
+tavrel_frame tavrel_extract_frame_interruptible(const char* path, int32_t max_width, double seconds,
+                                                tavrel_interrupt_fn interrupted, void* opaque)
+{
     tavrel_frame result = {NULL, 0, 0};
+    input in = {-1, interrupted, opaque};
     AVIOContext* io = NULL;
     AVFormatContext* fmt = NULL;
     AVCodecContext* codec = NULL;
     struct SwsContext* sws = NULL;
     AVPacket* packet = NULL;
     AVFrame* frame = NULL;
+    AVFrame* held = NULL;
     AVFrame* rgba = NULL;
     uint8_t* buffer = NULL;
 
-    if (!path || open_input(path, &io, &fmt) < 0)
+    if (!path || is_interrupted(&in) || open_input(path, &in, &io, &fmt) < 0)
         goto done;
     if (avformat_find_stream_info(fmt, NULL) < 0)
         goto done;
@@ -128,20 +370,22 @@ tavrel_frame tavrel_extract_frame(const char* path, int32_t max_width, double se
     if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0 || avcodec_open2(codec, decoder, NULL) < 0)
         goto done;
 
+    const int64_t start = timeline_start(fmt, stream);
     int64_t target = 0;
-    if (seek_target(fmt, stream, seconds, &target) < 0)
+    if (seek_target(seconds, stream, start, &target) < 0)
         goto done;
-    /* A failed seek is no failure: decoding then starts where probing left off. */
-    av_seek_frame(fmt, -1, target, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(codec);
 
     frame = av_frame_alloc();
+    held = av_frame_alloc();
     packet = av_packet_alloc();
-    if (!frame || !packet || decode_first_frame(fmt, codec, stream_index, packet, frame) != 0)
+    if (!frame || !held || !packet)
+        goto done;
+    search s = {fmt, codec, stream_index, packet, frame, held, 0, AV_NOPTS_VALUE, 0, &in};
+    if (find_frame(&s, target, start) != FOUND || is_interrupted(&in))
         goto done;
 
-    const int32_t src_w = frame->width;
-    const int32_t src_h = frame->height;
+    const int32_t src_w = held->width;
+    const int32_t src_h = held->height;
     int32_t dst_w = src_w;
     int32_t dst_h = src_h;
     if (max_width >= 1 && src_w > max_width) {
@@ -149,7 +393,7 @@ tavrel_frame tavrel_extract_frame(const char* path, int32_t max_width, double se
         dst_h = scaled_height(src_w, src_h, max_width);
     }
 
-    sws = sws_getContext(src_w, src_h, (enum AVPixelFormat)frame->format, dst_w, dst_h, AV_PIX_FMT_RGBA,
+    sws = sws_getContext(src_w, src_h, (enum AVPixelFormat)held->format, dst_w, dst_h, AV_PIX_FMT_RGBA,
                          SWS_BILINEAR, NULL, NULL, NULL);
     if (!sws)
         goto done;
@@ -163,7 +407,7 @@ tavrel_frame tavrel_extract_frame(const char* path, int32_t max_width, double se
     if (!buffer)
         goto done;
     av_image_fill_arrays(rgba->data, rgba->linesize, buffer, AV_PIX_FMT_RGBA, dst_w, dst_h, 1);
-    sws_scale(sws, (const uint8_t* const*)frame->data, frame->linesize, 0, src_h, rgba->data, rgba->linesize);
+    sws_scale(sws, (const uint8_t* const*)held->data, held->linesize, 0, src_h, rgba->data, rgba->linesize);
 
     uint8_t* out = malloc((size_t)size);
     if (out) {
@@ -178,12 +422,18 @@ tavrel_frame tavrel_extract_frame(const char* path, int32_t max_width, double se
 done:
     av_free(buffer);
     av_frame_free(&rgba);
+    av_frame_free(&held);
     av_frame_free(&frame);
     av_packet_free(&packet);
     sws_freeContext(sws);
     avcodec_free_context(&codec);
     avformat_close_input(&fmt);
-    /* The file was opened by us, so the demuxer leaves closing it to us. */
-    avio_closep(&io);
+    /* The reading context is ours, so the demuxer leaves freeing it to us. */
+    if (io) {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+    if (in.fd >= 0)
+        close(in.fd);
     return result;
 }

@@ -16,13 +16,25 @@ typedef struct tavrel_frame {
     int32_t height;
 } tavrel_frame;
 
-/* Decodes the first frame at or before `seconds` (from the start of the
-   file's own timeline) of the best video stream in the file at `path`, and
-   scales it down to `max_width` when it is wider (`max_width` < 1: no cap).
+/* Asked between reads and decoded packets: a nonzero answer ends the decode
+   at once with no frame. Called on the decoding thread. */
+typedef int (*tavrel_interrupt_fn)(void* opaque);
+
+/* Decodes the frame shown at `seconds` (from the video's first time stamp),
+   the last one at or before it, of the best video stream in the
+   file at `path`, and scales it down to `max_width` when it is wider
+   (`max_width` < 1: no cap). A time before the first frame gives the first,
+   one after the last frame the last.
    Blocking; keeps no state, so calls may run on several threads at once.
-   Only the named local file is read: no other protocol, and no file that
-   the media names (playlist entries, external references). */
+   Only the named regular file is read: no FIFO or device, no other protocol,
+   no file that the media names (playlist entries, manifests, external
+   references); its container must be one the player plays as a movie. */
 tavrel_frame tavrel_extract_frame(const char* path, int32_t max_width, double seconds);
+
+/* The same, stopping when `interrupted(opaque)` answers nonzero (no check
+   when it is null). */
+tavrel_frame tavrel_extract_frame_interruptible(const char* path, int32_t max_width, double seconds,
+                                                tavrel_interrupt_fn interrupted, void* opaque);
 
 #ifdef __cplusplus
 }

@@ -19,8 +19,11 @@ ThumbnailGenerator::ThumbnailGenerator(QObject* parent) : QObject(parent) {}
 
 ThumbnailGenerator::~ThumbnailGenerator()
 {
-    // A walk left running would go on decoding for nobody.
+    // A walk left running would go on decoding for nobody, and quitting
+    // would wait for the decodes in flight (the thread pools finish their
+    // work before the process ends): they end now instead.
     cancelPregeneration();
+    interruptDecodes();
 }
 
 // --- pure helpers ---
@@ -84,13 +87,18 @@ QThreadPool* pregenerationPool()
 
 } // namespace
 
-QFuture<QImage> ThumbnailGenerator::generateThumbnail(const QByteArray& path, double time, QThreadPool* pool)
+QFuture<QImage> ThumbnailGenerator::generateThumbnail(const QByteArray& path, double time, QThreadPool* pool,
+                                                      DecodeInterrupt interrupt)
 {
-    return QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), [path, time]() -> QImage {
+    return QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), [path, time, interrupt]() -> QImage {
         // A path with a NUL byte would name a different file to the C library.
         if (path.isEmpty() || path.contains('\0'))
             return QImage();
-        const tavrel_frame frame = tavrel_extract_frame(path.constData(), kMaxWidth, time);
+        const auto interrupted = [](void* flag) -> int {
+            return flag && static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+        };
+        const tavrel_frame frame
+            = tavrel_extract_frame_interruptible(path.constData(), kMaxWidth, time, interrupted, interrupt.get());
         if (!frame.data)
             return QImage();
         if (frame.width < 1 || frame.height < 1) {
@@ -155,6 +163,7 @@ void ThumbnailGenerator::setVideoURL(const QUrl& url)
 void ThumbnailGenerator::setup(const QUrl& url, double duration)
 {
     cancelPregeneration();
+    interruptDecodes();
     ++m_generation;
 
     m_cache.clear();
@@ -204,15 +213,16 @@ QImage ThumbnailGenerator::thumbnail(double time)
         m_pendingKeys.insert(*key);
         Q_EMIT pendingKeysChanged();
         // The decode uses the time asked for, not the start of its bucket.
-        decodeOnDemand(QPointer<ThumbnailGenerator>(this), NativePath::fromUrl(m_videoURL), time, *key, m_generation);
+        decodeOnDemand(QPointer<ThumbnailGenerator>(this), NativePath::fromUrl(m_videoURL), time, *key, m_generation,
+                       m_interrupt);
     }
     return m_lastImage;
 }
 
 QCoro::Task<> ThumbnailGenerator::decodeOnDemand(QPointer<ThumbnailGenerator> self, QByteArray path, double time,
-                                                 qint64 key, quint64 generation)
+                                                 qint64 key, quint64 generation, DecodeInterrupt interrupt)
 {
-    const QImage image = co_await generateThumbnail(path, time);
+    const QImage image = co_await generateThumbnail(path, time, nullptr, std::move(interrupt));
     // A decode that outlived its video belongs to neither cache nor pending set.
     if (!self || self->m_generation != generation)
         co_return;
@@ -232,17 +242,24 @@ void ThumbnailGenerator::cancelPregeneration()
         m_pregenTask->cancelled = true;
 }
 
+void ThumbnailGenerator::interruptDecodes()
+{
+    m_interrupt->store(true, std::memory_order_relaxed);
+    m_interrupt = std::make_shared<std::atomic<bool>>(false);
+}
+
 void ThumbnailGenerator::startPregeneration(const QUrl& url, double duration)
 {
     cancelPregeneration();
     std::vector<double> times = pregenerationTimes(duration, m_bucketSize);
     m_pregenTask = std::make_shared<Pregeneration>();
-    pregenerate(QPointer<ThumbnailGenerator>(this), m_pregenTask, std::move(times), m_bucketSize, NativePath::fromUrl(url), m_generation);
+    pregenerate(QPointer<ThumbnailGenerator>(this), m_pregenTask, std::move(times), m_bucketSize, NativePath::fromUrl(url), m_generation,
+                m_interrupt);
 }
 
 QCoro::Task<> ThumbnailGenerator::pregenerate(QPointer<ThumbnailGenerator> self, std::shared_ptr<Pregeneration> task,
                                               std::vector<double> times, double bucketSize, QByteArray path,
-                                              quint64 generation)
+                                              quint64 generation, DecodeInterrupt interrupt)
 {
     for (const double time : times) {
         if (task->cancelled)
@@ -252,7 +269,7 @@ QCoro::Task<> ThumbnailGenerator::pregenerate(QPointer<ThumbnailGenerator> self,
         if (self && self->m_cache.contains(key))
             continue;
 
-        const QImage image = co_await generateThumbnail(path, time, pregenerationPool());
+        const QImage image = co_await generateThumbnail(path, time, pregenerationPool(), interrupt);
         if (task->cancelled)
             co_return;
         if (!image.isNull() && self && self->m_generation == generation)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -74,9 +75,14 @@ public:
     // The times the background walk decodes: 0, then every bucket length
     // below the duration, at most kMaxPregeneratedFrames of them.
     static std::vector<double> pregenerationTimes(double duration, double bucketSize);
+    // Set to end the decodes it was given at their next check, with no image.
+    using DecodeInterrupt = std::shared_ptr<std::atomic<bool>>;
+
     // Decodes one preview of the file at a path on a thread of `pool` (the
-    // shared pool when none); a null image when no frame can be had.
-    static QFuture<QImage> generateThumbnail(const QByteArray& path, double time, QThreadPool* pool = nullptr);
+    // shared pool when none); a null image when no frame can be had or the
+    // interrupt is set.
+    static QFuture<QImage> generateThumbnail(const QByteArray& path, double time, QThreadPool* pool = nullptr,
+                                             DecodeInterrupt interrupt = {});
 
 Q_SIGNALS:
     void cacheChanged();
@@ -94,6 +100,9 @@ private:
         bool finished = false;
     };
 
+    // Ends the decodes in flight for the current video, which nobody will
+    // use any more; later ones get a fresh interrupt.
+    void interruptDecodes();
     void startPregeneration(const QUrl& url, double duration);
     void cancelPregeneration();
     void insertIntoCache(qint64 key, const QImage& image);
@@ -103,10 +112,10 @@ private:
     void setVideoURL(const QUrl& url);
 
     static QCoro::Task<> decodeOnDemand(QPointer<ThumbnailGenerator> self, QByteArray path, double time, qint64 key,
-                                        quint64 generation);
+                                        quint64 generation, DecodeInterrupt interrupt);
     static QCoro::Task<> pregenerate(QPointer<ThumbnailGenerator> self, std::shared_ptr<Pregeneration> task,
                                      std::vector<double> times, double bucketSize, QByteArray path,
-                                     quint64 generation);
+                                     quint64 generation, DecodeInterrupt interrupt);
 
     QHash<qint64, QImage> m_cache;
     QSet<qint64> m_pendingKeys;
@@ -118,4 +127,6 @@ private:
     // Counts the setups, so that a decode started for an earlier video
     // stores nothing when it ends after the switch.
     quint64 m_generation = 0;
+    // Shared with every decode of the current video.
+    DecodeInterrupt m_interrupt = std::make_shared<std::atomic<bool>>(false);
 };

@@ -120,6 +120,39 @@ QByteArray playlistNaming(const QByteArray& segment)
         + "\n#EXT-X-ENDLIST\n";
 }
 
+// The number a frame of the keyframes-far fixtures shows: bit i in the i-th
+// block of 40 pixels from the left, white for 1. -1 when the image is not
+// such a frame or a block is neither black nor white.
+int frameNumber(const QImage& frame)
+{
+    if (frame.size() != QSize(320, 48))
+        return -1;
+    int number = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const int gray = qGray(frame.pixel(40 * bit + 20, 24));
+        if (gray > 64 && gray < 192)
+            return -1;
+        number |= (gray >= 192 ? 1 : 0) << bit;
+    }
+    return number;
+}
+
+QByteArray dashManifestNaming(const QByteArray& file)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" mediaPresentationDuration=\"PT10S\""
+           " minBufferTime=\"PT1S\" profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">\n"
+           " <Period>\n  <AdaptationSet mimeType=\"video/mp4\">\n"
+           "   <Representation id=\"1\" bandwidth=\"100000\" width=\"640\" height=\"360\" codecs=\"avc1.64001e\">\n"
+           "    <BaseURL>"
+        + file + "</BaseURL>\n   </Representation>\n  </AdaptationSet>\n </Period>\n</MPD>\n";
+}
+
+QByteArray concatListNaming(const QByteArray& file)
+{
+    return "ffconcat version 1.0\nfile " + file + "\n";
+}
+
 // The six bars of testsrc2, left to right.
 const QColor kBars[] = {Qt::red, Qt::green, Qt::yellow, Qt::blue, Qt::magenta, Qt::cyan};
 
@@ -158,6 +191,61 @@ private Q_SLOTS:
         QVERIFY2(timeStampDifference(frame, shown) < 0.002, qPrintable(QString::number(timeStampDifference(frame, shown))));
         // One second earlier changes a few digits: about 1 % of the box.
         QVERIFY(timeStampDifference(frame, earlier) > 0.005);
+    }
+
+    // The frame at a time is the one shown then, the last at or before it,
+    // wherever the key frames lie: between two key frames (5 s apart), after
+    // the last one, exactly on a frame's time, past the end, before the
+    // start. MPEG-TS has no index to seek in; MP4 and Matroska have one.
+    void theFrameAtATimeIsTheOneShownThen_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("number");
+        for (const char* file : {"keyframes-far.mp4", "keyframes-far.ts", "keyframes-far.mkv"}) {
+            const auto row = [&](const char* what, double seconds, int number) {
+                QTest::addRow("%s %s", file, what) << QString::fromLatin1(file) << seconds << number;
+            };
+            row("at the start", 0, 0);
+            row("before the start", -5, 0);
+            row("between the first two key frames", 2.35, 23);
+            row("on a frame's time", 2.3, 23);
+            row("just before a key frame", 4.95, 49);
+            row("on a key frame", 5.0, 50);
+            row("after the second key frame", 7.05, 70);
+            row("after the last key frame", 10.75, 107);
+            row("on the last frame", 11.9, 119);
+            row("past the end", 30, 119);
+        }
+    }
+    void theFrameAtATimeIsTheOneShownThen()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, seconds);
+        QFETCH(int, number);
+        QCOMPARE(frameNumber(extract(fixture(file), 0, seconds)), number);
+    }
+
+    // Every container the player plays gives its frames, the right ones.
+    void everyContainerThePlayerPlaysGivesItsFrames_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"keyframes-far.mp4", "keyframes-far.mov", "keyframes-far.mkv", "keyframes-far.webm",
+                                 "keyframes-far.avi", "keyframes-far.ts", "keyframes-far.flv", "keyframes-far.ogv",
+                                 "keyframes-far.wmv", "keyframes-far.mpg"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+    void everyContainerThePlayerPlaysGivesItsFrames()
+    {
+        QFETCH(QString, file);
+        const QString path = fixture(file);
+        for (const auto& [seconds, number] : {std::pair{0.0, 0}, {3.45, 34}, {7.05, 70}, {11.95, 119}}) {
+            const QImage frame = extract(path, 240, seconds);
+            QVERIFY2(!frame.isNull(), qPrintable(QStringLiteral("no frame at %1 s").arg(seconds)));
+            // Wider than 240: scaled down, so read the number at full size.
+            QCOMPARE(frame.size(), QSize(240, 36));
+            QCOMPARE(frameNumber(extract(path, 0, seconds)), number);
+        }
     }
 
     void outputSizes_data()
@@ -308,6 +396,120 @@ private Q_SLOTS:
         QVERIFY(!frame.data);
         QCOMPARE(watch.opened(), QStringList{QStringLiteral("movie.mp4")});
         QVERIFY(!listener.hasConnection());
+    }
+
+    // Files that name other files, saved under a movie's name: an HLS
+    // playlist, a static DASH manifest with the media's address, a concat
+    // list. A plain FFmpeg reads the file each one names (so each is a real
+    // one); the extractor reads nothing but the file it was given.
+    void manifestsNamedLikeAMovieOpenNothingElse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("HLS") << "hls" << "video.ts";
+        QTest::newRow("DASH") << "dash" << "video.mp4";
+        QTest::newRow("concat") << "concat" << "video.ts";
+    }
+    void manifestsNamedLikeAMovieOpenNothingElse()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, named);
+        const QString dir = testsupport::scratchDir(QStringLiteral("manifest-") + kind);
+        const QString media = QStringLiteral("media.") + QFileInfo(named).suffix();
+        QFile::remove(dir + '/' + media);
+        QVERIFY(QFile::copy(fixture(named), dir + '/' + media));
+        const QByteArray entry = QFile::encodeName(media);
+        writeFile(dir + "/movie.mp4", kind == "hls"    ? playlistNaming(entry)
+                                      : kind == "dash" ? dashManifestNaming(entry)
+                                                       : concatListNaming(entry));
+        const QByteArray path = QFile::encodeName(dir + "/movie.mp4");
+        {
+            OpenWatch watch(dir);
+            QVERIFY(watch.isValid());
+            AVFormatContext* fmt = nullptr;
+            if (avformat_open_input(&fmt, path.constData(), nullptr, nullptr) >= 0) {
+                avformat_find_stream_info(fmt, nullptr);
+                avformat_close_input(&fmt);
+            }
+            QVERIFY(watch.opened().contains(media));
+        }
+        OpenWatch watch(dir);
+        QVERIFY(watch.isValid());
+        const tavrel_frame frame = tavrel_extract_frame(path.constData(), 240, 0);
+        std::free(frame.data);
+        QVERIFY(!frame.data);
+        QCOMPARE(watch.opened(), QStringList{QStringLiteral("movie.mp4")});
+    }
+
+    // A FIFO or a device is no movie: the extractor gives no frame at once
+    // instead of waiting for a writer or reading without end.
+    void whatIsNoRegularFileGivesNoFrameAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("device") << "device";
+    }
+    void whatIsNoRegularFileGivesNoFrameAtOnce()
+    {
+        QFETCH(QString, kind);
+        QByteArray path;
+        if (kind == "fifo") {
+            path = QFile::encodeName(testsupport::scratchDir(QStringLiteral("fifo")) + "/movie.mp4");
+            ::unlink(path.constData());
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else {
+            path = "/dev/zero";
+        }
+        auto done = std::async(std::launch::async, [path] { return tavrel_extract_frame(path.constData(), 240, 0); });
+        if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Blocked in opening the FIFO: give it a writer, then fail.
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            done.wait();
+            QFAIL("the extractor waited on what it opened");
+        }
+        const tavrel_frame frame = done.get();
+        std::free(frame.data);
+        QVERIFY(!frame.data);
+    }
+
+    // An interrupted decode ends with no frame, at whatever point it was
+    // interrupted: before opening, while probing, part-way through decoding.
+    void anInterruptedDecodeGivesNoFrame_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("MPEG-TS") << "keyframes-far.ts";
+        QTest::newRow("MP4") << "keyframes-far.mp4";
+    }
+    void anInterruptedDecodeGivesNoFrame()
+    {
+        QFETCH(QString, file);
+        struct Countdown
+        {
+            int left;
+            int asked = 0;
+        };
+        const auto interrupted = [](void* opaque) -> int {
+            auto* c = static_cast<Countdown*>(opaque);
+            ++c->asked;
+            return c->left-- <= 0 ? 1 : 0;
+        };
+        const QByteArray path = QFile::encodeName(fixture(file));
+
+        // Never interrupted, it gives the frame; count how often it asks.
+        Countdown never{std::numeric_limits<int>::max()};
+        const tavrel_frame whole = tavrel_extract_frame_interruptible(path.constData(), 240, 9.0, interrupted, &never);
+        QVERIFY(whole.data);
+        std::free(whole.data);
+        QVERIFY2(never.asked >= 8, qPrintable(QString::number(never.asked)));
+
+        for (const int after : {0, 1, never.asked / 4, never.asked / 2, never.asked - 1}) {
+            Countdown countdown{after};
+            const tavrel_frame frame = tavrel_extract_frame_interruptible(path.constData(), 240, 9.0, interrupted, &countdown);
+            std::free(frame.data);
+            QVERIFY2(!frame.data, qPrintable(QStringLiteral("interrupted after %1 of %2").arg(after).arg(never.asked)));
+        }
     }
 
     // Calls on several threads share nothing: each gives what it gives alone.

@@ -386,6 +386,17 @@ private Q_SLOTS:
         QVERIFY(isBlue(generator.thumbnail(1.0)));
     }
 
+    // A decode given an interrupt that is set ends with no image; while it
+    // is not set, the same decode gives its image.
+    void anInterruptedDecodeGivesNoImage()
+    {
+        const QByteArray path = QFile::encodeName(fixture("video.mp4"));
+        auto interrupt = std::make_shared<std::atomic<bool>>(false);
+        QVERIFY(!ThumbnailGenerator::generateThumbnail(path, 1.0, nullptr, interrupt).result().isNull());
+        interrupt->store(true);
+        QVERIFY(ThumbnailGenerator::generateThumbnail(path, 1.0, nullptr, interrupt).result().isNull());
+    }
+
     // Several buckets asked in one turn decode side by side, each into its own bucket.
     void severalRequestsInOneTurn()
     {
