@@ -7,7 +7,6 @@ import TavrelPlayer
 Item {
     id: idle
 
-    required property PlaybackEngine engine
     required property PlayerViewModel model
     // Shown after a leading "v" when set.
     property string version: Qt.application.version
@@ -75,7 +74,7 @@ Item {
                 objectName: "openFileButton"
                 icon: "folder"
                 label: "Open File"
-                onClicked: idle.engine.openFile()
+                onClicked: idle.model.openFile()
             }
             PillButton {
                 objectName: "playlistButton"

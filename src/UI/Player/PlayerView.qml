@@ -79,7 +79,6 @@ Item {
                 height: safeArea.height
                 sourceComponent: IdleView {
                     objectName: "idleView"
-                    engine: playerView.engine
                     model: viewModel
                 }
             }

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -10,6 +11,7 @@
 
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/PlaybackEngine.h"
+#include "Platform/OpenPanel.h"
 #include "Platform/PointerCursor.h"
 #include "Core/Renderer/MPVVideoLayer.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
@@ -32,6 +34,21 @@ QUrl fileUrl(const char* name)
 int distance(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+QRect sceneRect(QQuickItem* i)
+{
+    return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())).toAlignedRect();
+}
+
+// The Open panel on screen, if one is.
+OpenPanel* shownOpenPanel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* panel = qobject_cast<OpenPanel*>(w); panel && panel->isVisible())
+            return panel;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -340,6 +357,28 @@ private Q_SLOTS:
         const QPointF centre = item("logoImage")->mapToScene(QPointF(logo / 2.0, logo / 4.0));
         QVERIFY2(distance(grab.pixelColor(centre.toPoint()), QColor(0x0A, 0x84, 0xFF)) < 40,
                  qPrintable(grab.pixelColor(centre.toPoint()).name()));
+    }
+
+    void theOpenFileButtonShowsTheOpenPanel()
+    {
+        launch();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        // Whatever the side panel shows.
+        for (int tab : {int(PlayerViewModel::NoTab), int(PlayerViewModel::Filters)}) {
+            model()->setSidebarTab(tab);
+            QVERIFY(waitUntil([&] { return item("sidePanelSlot")->width() == (tab == PlayerViewModel::NoTab ? 0 : 280); }));
+            QQuickItem* button = shown("openFileButton");
+            QVERIFY(button);
+            QTest::mouseClick(window(), Qt::LeftButton, {}, sceneRect(button).center());
+            OpenPanel* panel = nullptr;
+            QVERIFY(waitUntil([&] { return (panel = shownOpenPanel()) != nullptr; }, 5000));
+            // Cancelled, it changes nothing.
+            panel->reject();
+            QVERIFY(waitUntil([&] { return !shownOpenPanel(); }));
+            QTest::qWait(50);
+            QCOMPARE(engine()->state(), PlayerState::idle());
+            QCOMPARE(model()->sidebarTab(), tab);
+        }
     }
 
     void theLogoBouncesAndTalks()
