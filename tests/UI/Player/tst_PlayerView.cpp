@@ -16,11 +16,13 @@
 #include "Core/Renderer/MPVVideoLayer.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
 #include "UI/Player/PlayerViewModel.h"
+#include "support/Pixels.h"
 #include "support/TestSupport.h"
 #include "../../Core/Renderer/TestBars.h"
 
 Q_IMPORT_QML_PLUGIN(TavrelPlayerPlugin)
 
+using namespace pixels;
 using namespace testsupport;
 
 namespace {
@@ -34,11 +36,6 @@ QUrl fileUrl(const char* name)
 int distance(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
-QRect sceneRect(QQuickItem* i)
-{
-    return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())).toAlignedRect();
 }
 
 // The Open panel on screen, if one is.
@@ -99,6 +96,18 @@ class TestPlayerView : public QObject
                           Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(window(), &event);
         QCoreApplication::processEvents();
+    }
+
+    // Grabs the window until the picture satisfies the predicate (an
+    // animation has come to its end) or the time is up; the last grab.
+    QImage grabWhen(const std::function<bool(const QImage&)>& predicate, int timeoutMs = 2000)
+    {
+        QImage image;
+        waitUntil([&] {
+            image = window()->grabWindow();
+            return predicate(image);
+        }, timeoutMs);
+        return image;
     }
 
     void drop(const QList<QUrl>& urls)
@@ -379,6 +388,46 @@ private Q_SLOTS:
             QCOMPARE(engine()->state(), PlayerState::idle());
             QCOMPARE(model()->sidebarTab(), tab);
         }
+    }
+
+    void theProductNameIsDrawnWhole_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("fontSize");
+        QTest::newRow("regular") << QSize(960, 540) << 20;
+        QTest::newRow("compact") << QSize(480, 270) << 16;
+    }
+    void theProductNameIsDrawnWhole()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, fontSize);
+        launch(window);
+        QQuickItem* name = item("productName");
+        QVERIFY(waitUntil([&] { return item("idleView")->height() == window.height() - 28; }, 2000));
+        const QRect box = sceneRect(name);
+        // The glyphs' height at the font's size: the item is no taller than the font's line.
+        QVERIFY2(box.height() >= fontSize && box.height() <= fontSize * 1.6, qPrintable(QString::number(box.height())));
+        const QImage image = grabWhen([&](const QImage& i) { return brightest(i, box) > 200; });
+        // Rows and columns where anything of the name is drawn.
+        int top = -1, bottom = -1, left = -1, right = -1;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (grey(image.pixel(x, y)) <= 50)
+                    continue;
+                top = top < 0 ? y : top;
+                bottom = y;
+                left = left < 0 ? x : std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        QVERIFY(top >= 0);
+        const int rows = bottom - top + 1;
+        QVERIFY2(rows >= 0.6 * box.height(), qPrintable(QStringLiteral("%1 of %2 rows drawn").arg(rows).arg(box.height())));
+        QVERIFY2(right - left + 1 >= 0.8 * box.width(), qPrintable(QStringLiteral("%1 of %2 columns drawn").arg(right - left + 1).arg(box.width())));
+        // White at the top, dimmed towards the bottom.
+        const int upper = brightest(image, QRect(box.left(), top, box.width(), rows / 3));
+        const int lower = brightest(image, QRect(box.left(), bottom - rows / 4, box.width(), rows / 4 + 1));
+        QVERIFY2(upper >= 210 && lower <= 170 && lower >= 60, qPrintable(QStringLiteral("top %1, bottom %2").arg(upper).arg(lower)));
     }
 
     void theLogoBouncesAndTalks()
