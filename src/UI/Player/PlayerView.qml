@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Window
 import TavrelPlayer
 
@@ -90,11 +89,14 @@ Item {
             visible: playerView.stateKind === PlayerState.Loading
             anchors.centerIn: parent
             spacing: 8
-            BusyIndicator {
+            ProgressSpinner {
+                objectName: "loadingSpinner"
                 anchors.horizontalCenter: parent.horizontalCenter
+                color: Theme.white
                 running: loadingLayer.visible
             }
             Text {
+                objectName: "loadingLabel"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Loading..."
                 color: Theme.white

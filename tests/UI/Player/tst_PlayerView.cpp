@@ -430,6 +430,28 @@ private Q_SLOTS:
         QVERIFY2(upper >= 210 && lower <= 170 && lower >= 60, qPrintable(QStringLiteral("top %1, bottom %2").arg(upper).arg(lower)));
     }
 
+    void theLoadingLayerShowsASpinnerAboveItsLabel()
+    {
+        launch();
+        auto loading = engine()->load(fileUrl("video.mp4"));
+        QCOMPARE(engine()->state(), PlayerState::loading());
+        QQuickItem* label = nullptr;
+        for (QQuickItem* child : item("loadingLayer")->childItems()) {
+            if (child->property("text").toString() == QLatin1String("Loading..."))
+                label = child;
+        }
+        QVERIFY(label);
+        const QImage image = window()->grabWindow();
+        const QRect text = sceneRect(label);
+        QVERIFY(brightest(image, text) > 200);
+        // White strokes in the 40 points above the label, none beside the layer.
+        const QRect above(text.center().x() - 30, text.top() - 42, 60, 40);
+        const int lit = countAbove(image, above, 150);
+        QVERIFY2(lit >= 20, qPrintable(QString::number(lit)));
+        waitFor(std::move(loading));
+        QCOMPARE(engine()->state(), PlayerState::playing());
+    }
+
     void theLogoBouncesAndTalks()
     {
         launch();
