@@ -7,7 +7,7 @@
 #include <QRect>
 
 // Reading a grab of a window: greys, the brightest spot of an area, how much
-// of it is lit, and where an item lies in the grab.
+// of it is lit and how much light it holds, and where an item lies in the grab.
 namespace pixels {
 
 inline int grey(QRgb c)
@@ -34,6 +34,17 @@ inline int countAbove(const QImage& image, QRect r, int level)
         for (int x = r.left(); x <= r.right(); ++x)
             n += grey(image.pixel(x, y)) > level;
     return n;
+}
+
+// The sum of the greys of the area: how much light it holds.
+inline qint64 light(const QImage& image, QRect r)
+{
+    qint64 sum = 0;
+    r &= image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            sum += grey(image.pixel(x, y));
+    return sum;
 }
 
 // The pixels an item covers in a grab of its window.

@@ -279,21 +279,21 @@ Item {
         enabled: viewModel.showControls
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut } }
-        Item {
+        PlayerControlButtonStyle {
             objectName: "sidebarToggle"
             anchors.right: parent.right
             anchors.rightMargin: 8
             y: 1.5
             width: 28
             height: 28
-            SymbolIcon {
+            accessibleName: "Sidebar"
+            onClicked: viewModel.toggleSidePanel()
+            SidebarSymbol {
                 anchors.centerIn: parent
-                name: "sidebar.right"
                 size: 13
                 color: Theme.white
-                opacity: viewModel.sidebarTab !== PlayerViewModel.NoTab ? 1.0 : 0.85
+                filled: viewModel.sidebarTab !== PlayerViewModel.NoTab
             }
-            TapHandler { onTapped: viewModel.toggleSidePanel() }
         }
     }
 }

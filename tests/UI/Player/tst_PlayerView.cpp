@@ -402,6 +402,7 @@ private Q_SLOTS:
         QFETCH(QSize, window);
         QFETCH(int, fontSize);
         launch(window);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         QQuickItem* name = item("productName");
         QVERIFY(waitUntil([&] { return item("idleView")->height() == window.height() - 28; }, 2000));
         const QRect box = sceneRect(name);
@@ -433,6 +434,7 @@ private Q_SLOTS:
     void theLoadingLayerShowsASpinnerAboveItsLabel()
     {
         launch();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         auto loading = engine()->load(fileUrl("video.mp4"));
         QCOMPARE(engine()->state(), PlayerState::loading());
         QQuickItem* label = nullptr;
@@ -450,6 +452,57 @@ private Q_SLOTS:
         QVERIFY2(lit >= 20, qPrintable(QString::number(lit)));
         waitFor(std::move(loading));
         QCOMPARE(engine()->state(), PlayerState::playing());
+    }
+
+    void theSidePanelToggleIsAControlButton()
+    {
+        // A square window: the image is letterboxed above and below, with
+        // the panel open or not, and the toggle lies over black.
+        launch(QSize(700, 700));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        waitFor(engine()->load(fileUrl("image.png")));
+        QVERIFY(shows("imageLayer"));
+        QTest::mouseMove(window(), QPoint(350, 350));
+        QQuickItem* toggle = shown("sidebarToggle");
+        QVERIFY(toggle);
+        QCOMPARE(QSizeF(toggle->width(), toggle->height()), QSizeF(28, 28));
+        QRect square = sceneRect(toggle);
+        QCOMPARE(square.right() + 1, 700 - 8);
+        // Inside the square, clear of the symbol and of the highlight's rounded corners.
+        const auto edge = [&] { return square.topLeft() + QPoint(2, square.height() / 2); };
+
+        QImage image = grabWhen([&](const QImage& i) { return brightest(i, square) > 200; });
+        QCOMPARE(grey(image.pixel(edge())), 0);
+        QVERIFY(brightest(image, square) > 200);
+        const qint64 plain = light(image, square);
+        const int plainLit = countAbove(image, square, 100);
+
+        // Under the pointer: white 0.08 over the whole square (under the title strip's shade).
+        QTest::mouseMove(window(), square.center());
+        image = grabWhen([&](const QImage& i) { return grey(i.pixel(edge())) >= 13; }, 500);
+        QVERIFY2(grey(image.pixel(edge())) >= 10 && grey(image.pixel(edge())) <= 25,
+                 qPrintable(QString::number(grey(image.pixel(edge())))));
+
+        // Held: no highlight, the symbol at 0.6 and shrunk to 0.92, so about half its light.
+        QTest::mousePress(window(), Qt::LeftButton, {}, square.center());
+        QVERIFY(waitUntil([&] { return toggle->scale() == 0.92 && toggle->opacity() == 0.6; }, 1000));
+        image = grabWhen([&](const QImage& i) { return grey(i.pixel(edge())) == 0; });
+        QCOMPARE(grey(image.pixel(edge())), 0);
+        const double held = double(light(image, square)) / plain;
+        QVERIFY2(held > 0.4 && held < 0.62, qPrintable(QString::number(held)));
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, square.center());
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::Playlist));
+
+        // With a tab open the symbol is filled.
+        QTest::mouseMove(window(), QPoint(200, 350));
+        QVERIFY(waitUntil([&] { return item("sidePanelSlot")->width() == 280; }));
+        square = sceneRect(toggle);
+        QCOMPARE(square.right() + 1, 700 - 280 - 8);
+        image = grabWhen([&](const QImage& i) { return brightest(i, square) > 200 && grey(i.pixel(edge())) == 0; });
+        const int filled = countAbove(image, square, 100);
+        QVERIFY2(filled >= plainLit + 25, qPrintable(QStringLiteral("%1 lit, %2 plain").arg(filled).arg(plainLit)));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, square.center());
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::NoTab));
     }
 
     void theLogoBouncesAndTalks()
