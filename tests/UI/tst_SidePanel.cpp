@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <QBuffer>
@@ -18,11 +19,13 @@
 #include "UI/Player/PlayerViewModel.h"
 #include "UI/Sidebar/WrappingHStack.h"
 #include "support/MPVReadBack.h"
+#include "support/Pixels.h"
 #include "support/TestSupport.h"
 #include "../Core/Renderer/TestBars.h"
 
 Q_IMPORT_QML_PLUGIN(TavrelPlayerPlugin)
 
+using namespace pixels;
 using namespace testsupport;
 
 namespace {
@@ -60,11 +63,6 @@ QPoint centre(QQuickItem* i)
 QString text(QQuickItem* i)
 {
     return i ? i->property("text").toString() : QStringLiteral("<none>");
-}
-
-int grey(QRgb c)
-{
-    return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
 }
 
 QByteArray jpeg(const QColor& colour)
@@ -434,6 +432,49 @@ private Q_SLOTS:
         click(item(root(), "clearAll"));
         QVERIFY(waitUntil([&] { return bookmarks->bookmarks(url).isEmpty(); }));
         QVERIFY(waitUntil([&] { return item(root(), "bookmarksEmptyState") != nullptr; }));
+    }
+
+    void thePanelSlidesOutWithItsLastTab()
+    {
+        QVERIFY(launch({fixture("video.mp4")}));
+        QVERIFY(openTab(PlayerViewModel::Info));
+        QVERIFY(waitUntil([&] { return item(root(), "infoTab") != nullptr; }));
+        QQuickItem* slot = item(root(), "sidePanelSlot");
+        const double windowWidth = window->width();
+        viewModel()->setSidebarTab(PlayerViewModel::NoTab);
+
+        // Partway out: the whole panel, its info tab included, moved right by what it has left to go.
+        bool partway = false;
+        QQuickItem* panel = nullptr;
+        QQuickItem* content = nullptr;
+        double panelX = -1, shownWidth = -1;
+        int playlistButton = 0;
+        QVERIFY(waitUntil([&] {
+            const double w = slot->width();
+            if (!partway && w > 40 && w < 240) {
+                partway = true;
+                shownWidth = w;
+                panel = item(root(), "sidePanel");
+                content = item(root(), "infoTab");
+                if (!panel)
+                    return true;
+                panelX = panel->mapToScene(QPointF(0, 0)).x();
+                const QImage image = window->grabWindow();
+                QQuickItem* button = item(root(), "tabButtonPlaylist");
+                const QRectF b = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+                playlistButton = brightest(image, b.toAlignedRect());
+            }
+            return w == 0;
+        }, 3000));
+        QVERIFY(partway);
+        QVERIFY(panel);
+        QVERIFY(content);
+        QVERIFY2(std::abs(panelX - (windowWidth - shownWidth)) <= 1,
+                 qPrintable(QStringLiteral("panel at %1, %2 shown").arg(panelX).arg(shownWidth)));
+        // The strip's leading button, where it lies now, is drawn.
+        QVERIFY2(playlistButton >= 90, qPrintable(QString::number(playlistButton)));
+        // Gone once out of sight.
+        QVERIFY(waitUntil([&] { return items(root(), "sidePanel", false).isEmpty(); }));
     }
 
     void shortcutGuide()

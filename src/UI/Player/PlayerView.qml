@@ -203,7 +203,9 @@ Item {
         }
     }
 
-    // The side panel lies here while a tab is open.
+    // The side panel lies here while a tab is open. It slides in from the
+    // trailing edge and out to it: its leading edge follows the slot's, and
+    // it stays, with the last tab, until the slot has closed.
     Item {
         id: sidePanelSlot
         objectName: "sidePanelSlot"
@@ -217,10 +219,12 @@ Item {
             NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut }
         }
         Loader {
-            anchors.right: parent.right
+            anchors.left: parent.left
             anchors.top: parent.top
             anchors.bottom: parent.bottom
-            active: viewModel.sidebarTab !== PlayerViewModel.NoTab
+            active: viewModel.sidebarTab !== PlayerViewModel.NoTab || sidePanelSlot.width > 0
+            // On its way out it takes no input.
+            enabled: viewModel.sidebarTab !== PlayerViewModel.NoTab
             sourceComponent: SidePanel {
                 engine: playerView.engine
                 viewModel: playerView.model
