@@ -2,6 +2,7 @@
 #include <memory>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -63,6 +64,15 @@ QPoint centre(QQuickItem* i)
 QString text(QQuickItem* i)
 {
     return i ? i->property("text").toString() : QStringLiteral("<none>");
+}
+
+// The opacity an item is drawn with: its own times its ancestors'.
+double drawnOpacity(QQuickItem* i)
+{
+    double opacity = 1;
+    for (; i; i = i->parentItem())
+        opacity *= i->isVisible() ? i->opacity() : 0;
+    return opacity;
 }
 
 QByteArray jpeg(const QColor& colour)
@@ -475,6 +485,52 @@ private Q_SLOTS:
         QVERIFY2(playlistButton >= 90, qPrintable(QString::number(playlistButton)));
         // Gone once out of sight.
         QVERIFY(waitUntil([&] { return items(root(), "sidePanel", false).isEmpty(); }));
+    }
+
+    void theGuideFadesOutHoweverItCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close button") << "close";
+        QTest::newRow("backdrop") << "backdrop";
+        QTest::newRow("Escape") << "escape";
+    }
+    void theGuideFadesOutHoweverItCloses()
+    {
+        QFETCH(QString, how);
+        QVERIFY(launch({fixture("video.mp4")}));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        viewModel()->setShowShortcutGuide(true);
+        QVERIFY(waitUntil([&] {
+            QQuickItem* g = item(root(), "shortcutGuide");
+            return g && drawnOpacity(g) == 1.0;
+        }));
+        if (how == "close")
+            click(item(root(), "guideClose"));
+        else if (how == "backdrop")
+            QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, window->height() - 5));
+        else
+            QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!viewModel()->showShortcutGuide());
+
+        // Drawn on at falling opacities until it is gone.
+        QElapsedTimer clock;
+        clock.start();
+        QList<double> seen;
+        QVERIFY(waitUntil([&] {
+            QQuickItem* g = item(root(), "shortcutGuide");
+            if (!g)
+                return true;
+            seen << drawnOpacity(g);
+            return seen.last() == 0.0;
+        }, 3000));
+        const qint64 took = clock.elapsed();
+        QVERIFY(std::is_sorted(seen.rbegin(), seen.rend()));
+        const bool between = std::any_of(seen.begin(), seen.end(), [](double o) { return o > 0.1 && o < 0.9; });
+        QVERIFY2(between, qPrintable(QStringLiteral("%1 samples").arg(seen.size())));
+        QVERIFY2(took >= 50 && took < 1000, qPrintable(QString::number(took)));
+        QVERIFY(waitUntil([&] { return items(root(), "shortcutGuide", false).isEmpty(); }));
     }
 
     void shortcutGuide()

@@ -232,16 +232,21 @@ Item {
         }
     }
 
-    // The shortcut guide lies over everything while it is shown.
+    // The shortcut guide lies over everything while it is shown. It fades in
+    // and, however it is closed, out; fading out it takes no input, and it is
+    // unloaded once gone.
     Item {
         id: shortcutGuideSlot
         objectName: "shortcutGuideSlot"
         anchors.fill: parent
-        visible: viewModel.showShortcutGuide
+        opacity: viewModel.showShortcutGuide ? 1 : 0
+        visible: viewModel.showShortcutGuide || opacity > 0
+        enabled: viewModel.showShortcutGuide
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut } }
         Loader {
             id: guideLoader
             anchors.fill: parent
-            active: viewModel.showShortcutGuide
+            active: shortcutGuideSlot.visible
             sourceComponent: ShortcutGuide {
                 engine: playerView.engine
                 viewModel: playerView.model

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import TavrelPlayer
 
 // The reference card of the player's keys over a dimmed window. A click on
-// the dimmed area or the close button closes it, with a short fade.
+// the dimmed area or the close button closes it; the player view fades it.
 Item {
     id: guide
     objectName: "shortcutGuide"
@@ -12,10 +12,6 @@ Item {
     readonly property int columns: guideModel.columnCount(width)
 
     ShortcutGuideModel { id: guideModel }
-
-    opacity: 0
-    Component.onCompleted: opacity = 1
-    Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut } }
 
     function dismiss() {
         viewModel.showShortcutGuide = false
