@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -531,6 +532,54 @@ private Q_SLOTS:
         QVERIFY2(between, qPrintable(QStringLiteral("%1 samples").arg(seen.size())));
         QVERIFY2(took >= 50 && took < 1000, qPrintable(QString::number(took)));
         QVERIFY(waitUntil([&] { return items(root(), "shortcutGuide", false).isEmpty(); }));
+    }
+
+    void everyLabelOfAGuideColumnStartsAtOneX_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("two columns") << 960 << 2;
+        QTest::newRow("one column") << 500 << 1;
+    }
+    void everyLabelOfAGuideColumnStartsAtOneX()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QVERIFY(launch({fixture("video.mp4")}));
+        // The window's frame is kept for the next launch: give it back.
+        const auto restore = qScopeGuard([this, was = window->width()] {
+            if (window->width() == was)
+                return;
+            window->setWidth(was);
+            waitUntil([&] { return engine()->windowState()->windowFrame().width() == was; });
+        });
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        window->setWidth(width);
+        viewModel()->setShowShortcutGuide(true);
+        QVERIFY(waitUntil([&] {
+            QQuickItem* grid = item(root(), "guideGrid");
+            return grid && grid->property("columns").toInt() == columns;
+        }));
+        QTest::qWait(50);
+        QList<QList<double>> starts(columns);
+        for (int c = 0; c < 8; ++c) {
+            QQuickItem* category = item(root(), "guideCategory" + QString::number(c));
+            QVERIFY(category);
+            for (QQuickItem* label : items(category, "shortcutLabel")) {
+                const double x = label->mapToScene(QPointF(0, 0)).x();
+                starts[c % columns] << x;
+                // Clear of its own caps.
+                double capsEnd = 0;
+                for (QQuickItem* cap : items(label->parentItem(), "keyCap"))
+                    capsEnd = std::max(capsEnd, cap->mapToScene(QPointF(cap->width(), 0)).x());
+                QVERIFY2(x >= capsEnd + 8, qPrintable(text(label)));
+            }
+        }
+        for (const QList<double>& column : starts) {
+            QCOMPARE(column.size() > 0, true);
+            for (double x : column)
+                QVERIFY2(x == column.first(), qPrintable(QStringLiteral("%1 against %2").arg(x).arg(column.first())));
+        }
     }
 
     void shortcutGuide()
