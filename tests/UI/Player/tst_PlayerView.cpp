@@ -459,6 +459,8 @@ private Q_SLOTS:
         // A square window: the image is letterboxed above and below, with
         // the panel open or not, and the toggle lies over black.
         launch(QSize(700, 700));
+        // The window keeps the frame a former launch saved until the display has resized it.
+        QVERIFY(waitUntil([&] { return window()->size() == QSize(700, 700); }));
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         waitFor(engine()->load(fileUrl("image.png")));
         QVERIFY(shows("imageLayer"));
