@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <memory>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -18,11 +21,13 @@
 #include "UI/Player/PlayerViewModel.h"
 #include "UI/Sidebar/WrappingHStack.h"
 #include "support/MPVReadBack.h"
+#include "support/Pixels.h"
 #include "support/TestSupport.h"
 #include "../Core/Renderer/TestBars.h"
 
 Q_IMPORT_QML_PLUGIN(TavrelPlayerPlugin)
 
+using namespace pixels;
 using namespace testsupport;
 
 namespace {
@@ -62,9 +67,13 @@ QString text(QQuickItem* i)
     return i ? i->property("text").toString() : QStringLiteral("<none>");
 }
 
-int grey(QRgb c)
+// The opacity an item is drawn with: its own times its ancestors'.
+double drawnOpacity(QQuickItem* i)
 {
-    return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+    double opacity = 1;
+    for (; i; i = i->parentItem())
+        opacity *= i->isVisible() ? i->opacity() : 0;
+    return opacity;
 }
 
 QByteArray jpeg(const QColor& colour)
@@ -688,6 +697,143 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return bar->width() == wide; }));
         QVERIFY(marksAtTheirTimes());
         engine()->bookmarks()->removeAllBookmarks(url);
+    }
+
+    void thePanelSlidesOutWithItsLastTab()
+    {
+        QVERIFY(launch({fixture("video.mp4")}));
+        QVERIFY(openTab(PlayerViewModel::Info));
+        QVERIFY(waitUntil([&] { return item(root(), "infoTab") != nullptr; }));
+        QQuickItem* slot = item(root(), "sidePanelSlot");
+        const double windowWidth = window->width();
+        viewModel()->setSidebarTab(PlayerViewModel::NoTab);
+
+        // Partway out: the whole panel, its info tab included, moved right by what it has left to go.
+        bool partway = false;
+        QQuickItem* panel = nullptr;
+        QQuickItem* content = nullptr;
+        double panelX = -1, shownWidth = -1;
+        int playlistButton = 0;
+        QVERIFY(waitUntil([&] {
+            const double w = slot->width();
+            if (!partway && w > 40 && w < 240) {
+                partway = true;
+                shownWidth = w;
+                panel = item(root(), "sidePanel");
+                content = item(root(), "infoTab");
+                if (!panel)
+                    return true;
+                panelX = panel->mapToScene(QPointF(0, 0)).x();
+                const QImage image = window->grabWindow();
+                QQuickItem* button = item(root(), "tabButtonPlaylist");
+                const QRectF b = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+                playlistButton = brightest(image, b.toAlignedRect());
+            }
+            return w == 0;
+        }, 3000));
+        QVERIFY(partway);
+        QVERIFY(panel);
+        QVERIFY(content);
+        QVERIFY2(std::abs(panelX - (windowWidth - shownWidth)) <= 1,
+                 qPrintable(QStringLiteral("panel at %1, %2 shown").arg(panelX).arg(shownWidth)));
+        // The strip's leading button, where it lies now, is drawn.
+        QVERIFY2(playlistButton >= 90, qPrintable(QString::number(playlistButton)));
+        // Gone once out of sight.
+        QVERIFY(waitUntil([&] { return items(root(), "sidePanel", false).isEmpty(); }));
+    }
+
+    void theGuideFadesOutHoweverItCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close button") << "close";
+        QTest::newRow("backdrop") << "backdrop";
+        QTest::newRow("Escape") << "escape";
+    }
+    void theGuideFadesOutHoweverItCloses()
+    {
+        QFETCH(QString, how);
+        QVERIFY(launch({fixture("video.mp4")}));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        viewModel()->setShowShortcutGuide(true);
+        QVERIFY(waitUntil([&] {
+            QQuickItem* g = item(root(), "shortcutGuide");
+            return g && drawnOpacity(g) == 1.0;
+        }));
+        if (how == "close")
+            click(item(root(), "guideClose"));
+        else if (how == "backdrop")
+            QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, window->height() - 5));
+        else
+            QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!viewModel()->showShortcutGuide());
+
+        // Drawn on at falling opacities until it is gone.
+        QElapsedTimer clock;
+        clock.start();
+        QList<double> seen;
+        QVERIFY(waitUntil([&] {
+            QQuickItem* g = item(root(), "shortcutGuide");
+            if (!g)
+                return true;
+            seen << drawnOpacity(g);
+            return seen.last() == 0.0;
+        }, 3000));
+        const qint64 took = clock.elapsed();
+        QVERIFY(std::is_sorted(seen.rbegin(), seen.rend()));
+        const bool between = std::any_of(seen.begin(), seen.end(), [](double o) { return o > 0.1 && o < 0.9; });
+        QVERIFY2(between, qPrintable(QStringLiteral("%1 samples").arg(seen.size())));
+        QVERIFY2(took >= 50 && took < 1000, qPrintable(QString::number(took)));
+        QVERIFY(waitUntil([&] { return items(root(), "shortcutGuide", false).isEmpty(); }));
+    }
+
+    void everyLabelOfAGuideColumnStartsAtOneX_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("two columns") << 960 << 2;
+        QTest::newRow("one column") << 500 << 1;
+    }
+    void everyLabelOfAGuideColumnStartsAtOneX()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QVERIFY(launch({fixture("video.mp4")}));
+        // The window's frame is kept for the next launch: give it back.
+        const auto restore = qScopeGuard([this, was = window->width()] {
+            if (window->width() == was)
+                return;
+            window->setWidth(was);
+            waitUntil([&] { return engine()->windowState()->windowFrame().width() == was; });
+        });
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        window->setWidth(width);
+        viewModel()->setShowShortcutGuide(true);
+        QVERIFY(waitUntil([&] {
+            QQuickItem* grid = item(root(), "guideGrid");
+            return grid && grid->property("columns").toInt() == columns;
+        }));
+        QTest::qWait(50);
+        QList<QList<double>> starts(columns);
+        for (int c = 0; c < 8; ++c) {
+            QQuickItem* category = item(root(), "guideCategory" + QString::number(c));
+            QVERIFY(category);
+            for (QQuickItem* label : items(category, "shortcutLabel")) {
+                const double x = label->mapToScene(QPointF(0, 0)).x();
+                starts[c % columns] << x;
+                // Clear of its own caps.
+                double capsEnd = 0;
+                for (QQuickItem* cap : items(label->parentItem(), "keyCap"))
+                    capsEnd = std::max(capsEnd, cap->mapToScene(QPointF(cap->width(), 0)).x());
+                QVERIFY2(x >= capsEnd + 8, qPrintable(text(label)));
+            }
+        }
+        for (const QList<double>& column : starts) {
+            QCOMPARE(column.size() > 0, true);
+            for (double x : column)
+                QVERIFY2(x == column.first(), qPrintable(QStringLiteral("%1 against %2").arg(x).arg(column.first())));
+        }
     }
 
     void shortcutGuide()

@@ -183,6 +183,25 @@ private Q_SLOTS:
         QCOMPARE(ShortcutGuideModel::parseKeys(text), caps);
     }
 
+    void keyFrames_data()
+    {
+        QTest::addColumn<QList<double>>("widestCaps");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QList<double>>("frames");
+        QTest::newRow("all fit") << QList<double>{40, 60, 82} << 2 << QList<double>{90, 90};
+        QTest::newRow("one wide cap, its column") << QList<double>{117, 40, 50, 89} << 2 << QList<double>{125, 97};
+        QTest::newRow("one column takes all") << QList<double>{50, 117, 30} << 1 << QList<double>{125};
+        QTest::newRow("more columns than categories") << QList<double>{100} << 2 << QList<double>{108, 90};
+        QTest::newRow("no column") << QList<double>{100} << 0 << QList<double>{};
+    }
+    void keyFrames()
+    {
+        QFETCH(QList<double>, widestCaps);
+        QFETCH(int, columns);
+        QFETCH(QList<double>, frames);
+        QCOMPARE(ShortcutGuideModel::keyFrameWidths(widestCaps, columns), frames);
+    }
+
     void guideTable()
     {
         const QVariantList categories = ShortcutGuideModel::categories();

@@ -7,7 +7,6 @@ import TavrelPlayer
 Item {
     id: idle
 
-    required property PlaybackEngine engine
     required property PlayerViewModel model
     // Shown after a leading "v" when set.
     property string version: Qt.application.version
@@ -31,7 +30,8 @@ Item {
 
         Item { width: 1; height: idle.compact ? 6 : 10 }
         // The name, filled from white at the top to white at 0.4 at the bottom
-        // (painted once into an image: no effect to compile at run time).
+        // (painted once into an image: no effect to compile at run time). The
+        // canvas is one line of the font high, the baseline at its ascent.
         Canvas {
             id: productName
             objectName: "productName"
@@ -39,10 +39,12 @@ Item {
             readonly property font nameFont: Qt.font({ family: Theme.systemFont, pixelSize: idle.compact ? 16 : 20,
                                                        weight: Font.Bold })
             TextMetrics { id: metrics; font: productName.nameFont; text: "TavrelPlayer" }
+            FontMetrics { id: lineMetrics; font: productName.nameFont }
             width: Math.ceil(metrics.advanceWidth) + 2
-            height: Math.ceil(metrics.height)
+            height: Math.ceil(lineMetrics.height)
             onWidthChanged: requestPaint()
             onHeightChanged: requestPaint()
+            onNameFontChanged: requestPaint()
             onPaint: {
                 const ctx = getContext("2d")
                 ctx.reset()
@@ -50,9 +52,9 @@ Item {
                 gradient.addColorStop(0, Theme.white)
                 gradient.addColorStop(1, Theme.white_(0.4))
                 ctx.fillStyle = gradient
-                ctx.font = (idle.compact ? "bold 16px " : "bold 20px ") + "\"" + Theme.systemFont + "\""
-                ctx.textBaseline = "top"
-                ctx.fillText("TavrelPlayer", 1, (height - metrics.tightBoundingRect.height) / 2 - metrics.tightBoundingRect.y)
+                ctx.font = "bold " + nameFont.pixelSize + "px \"" + Theme.systemFont + "\""
+                ctx.textBaseline = "alphabetic"
+                ctx.fillText("TavrelPlayer", 1, Math.round(lineMetrics.ascent))
             }
         }
 
@@ -75,7 +77,7 @@ Item {
                 objectName: "openFileButton"
                 icon: "folder"
                 label: "Open File"
-                onClicked: idle.engine.openFile()
+                onClicked: idle.model.openFile()
             }
             PillButton {
                 objectName: "playlistButton"

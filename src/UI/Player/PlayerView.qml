@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Window
 import TavrelPlayer
 
@@ -79,7 +78,6 @@ Item {
                 height: safeArea.height
                 sourceComponent: IdleView {
                     objectName: "idleView"
-                    engine: playerView.engine
                     model: viewModel
                 }
             }
@@ -91,11 +89,14 @@ Item {
             visible: playerView.stateKind === PlayerState.Loading
             anchors.centerIn: parent
             spacing: 8
-            BusyIndicator {
+            ProgressSpinner {
+                objectName: "loadingSpinner"
                 anchors.horizontalCenter: parent.horizontalCenter
+                color: Theme.white
                 running: loadingLayer.visible
             }
             Text {
+                objectName: "loadingLabel"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Loading..."
                 color: Theme.white
@@ -202,7 +203,9 @@ Item {
         }
     }
 
-    // The side panel lies here while a tab is open.
+    // The side panel lies here while a tab is open. It slides in from the
+    // trailing edge and out to it: its leading edge follows the slot's, and
+    // it stays, with the last tab, until the slot has closed.
     Item {
         id: sidePanelSlot
         objectName: "sidePanelSlot"
@@ -216,10 +219,12 @@ Item {
             NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut }
         }
         Loader {
-            anchors.right: parent.right
+            anchors.left: parent.left
             anchors.top: parent.top
             anchors.bottom: parent.bottom
-            active: viewModel.sidebarTab !== PlayerViewModel.NoTab
+            active: viewModel.sidebarTab !== PlayerViewModel.NoTab || sidePanelSlot.width > 0
+            // On its way out it takes no input.
+            enabled: viewModel.sidebarTab !== PlayerViewModel.NoTab
             sourceComponent: SidePanel {
                 engine: playerView.engine
                 viewModel: playerView.model
@@ -227,16 +232,21 @@ Item {
         }
     }
 
-    // The shortcut guide lies over everything while it is shown.
+    // The shortcut guide lies over everything while it is shown. It fades in
+    // and, however it is closed, out; fading out it takes no input, and it is
+    // unloaded once gone.
     Item {
         id: shortcutGuideSlot
         objectName: "shortcutGuideSlot"
         anchors.fill: parent
-        visible: viewModel.showShortcutGuide
+        opacity: viewModel.showShortcutGuide ? 1 : 0
+        visible: viewModel.showShortcutGuide || opacity > 0
+        enabled: viewModel.showShortcutGuide
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut } }
         Loader {
             id: guideLoader
             anchors.fill: parent
-            active: viewModel.showShortcutGuide
+            active: shortcutGuideSlot.visible
             sourceComponent: ShortcutGuide {
                 engine: playerView.engine
                 viewModel: playerView.model
@@ -278,21 +288,21 @@ Item {
         enabled: viewModel.showControls
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut } }
-        Item {
+        PlayerControlButtonStyle {
             objectName: "sidebarToggle"
             anchors.right: parent.right
             anchors.rightMargin: 8
             y: 1.5
             width: 28
             height: 28
-            SymbolIcon {
+            accessibleName: "Sidebar"
+            onClicked: viewModel.toggleSidePanel()
+            SidebarSymbol {
                 anchors.centerIn: parent
-                name: "sidebar.right"
                 size: 13
                 color: Theme.white
-                opacity: viewModel.sidebarTab !== PlayerViewModel.NoTab ? 1.0 : 0.85
+                filled: viewModel.sidebarTab !== PlayerViewModel.NoTab
             }
-            TapHandler { onTapped: viewModel.toggleSidePanel() }
         }
     }
 }

@@ -228,6 +228,13 @@ void PlayerViewModel::togglePlaylistTab()
     setSidebarTab(m_sidebarTab == Playlist ? NoTab : Playlist);
 }
 
+void PlayerViewModel::openFile()
+{
+    // The panel's answer arrives after this returns; the engine opens it then.
+    if (m_engine)
+        m_engine->openFile();
+}
+
 // --- the monitors ---
 
 bool PlayerViewModel::handlePointer(QEvent*, QWindow*)

@@ -72,6 +72,8 @@ public:
     Q_INVOKABLE void toggleSidePanel();
     // The idle screen's Playlist button: the playlist tab, or closed when it is open.
     Q_INVOKABLE void togglePlaylistTab();
+    // The idle screen's Open File: the Open panel; what it returns is opened.
+    Q_INVOKABLE void openFile();
 
     // A key written with the modifier symbols ("⌘O") in the Linux key names ("Ctrl+O").
     Q_INVOKABLE static QString keyText(const QString& symbolText);

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import TavrelPlayer
 
 // The reference card of the player's keys over a dimmed window. A click on
-// the dimmed area or the close button closes it, with a short fade.
+// the dimmed area or the close button closes it; the player view fades it.
 Item {
     id: guide
     objectName: "shortcutGuide"
@@ -12,10 +12,6 @@ Item {
     readonly property int columns: guideModel.columnCount(width)
 
     ShortcutGuideModel { id: guideModel }
-
-    opacity: 0
-    Component.onCompleted: opacity = 1
-    Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut } }
 
     function dismiss() {
         viewModel.showShortcutGuide = false
@@ -105,8 +101,21 @@ Item {
                 columnSpacing: 24
                 rowSpacing: 24
                 readonly property real cellWidth: (scroller.width - 48 - (columns - 1) * 24) / columns
+                // The key caps' frame of each column, from the widest caps of its categories.
+                property int sectionsBuilt: 0
+                readonly property var keyFrameWidths: {
+                    void sectionsBuilt
+                    const widest = []
+                    for (let i = 0; i < sections.count; ++i) {
+                        const section = sections.itemAt(i)
+                        widest.push(section ? section.widestCaps : 0)
+                    }
+                    return guideModel.keyFrameWidths(widest, columns)
+                }
                 Repeater {
+                    id: sections
                     model: guideModel.categories
+                    onItemAdded: grid.sectionsBuilt++
                     Column {
                         id: section
                         required property var modelData
@@ -114,6 +123,17 @@ Item {
                         objectName: "guideCategory" + index
                         width: grid.cellWidth
                         spacing: 8
+                        property int rowsBuilt: 0
+                        readonly property real widestCaps: {
+                            void rowsBuilt
+                            let widest = 0
+                            for (let i = 0; i < rows.count; ++i) {
+                                const row = rows.itemAt(i)
+                                if (row)
+                                    widest = Math.max(widest, row.capsWidth)
+                            }
+                            return widest
+                        }
                         Row {
                             spacing: 6
                             SymbolIcon {
@@ -140,13 +160,16 @@ Item {
                             spacing: 2
                             width: parent.width
                             Repeater {
+                                id: rows
                                 model: section.modelData.items
+                                onItemAdded: section.rowsBuilt++
                                 Row {
                                     required property var modelData
+                                    readonly property real capsWidth: caps.implicitWidth
                                     topPadding: 3
                                     bottomPadding: 3
                                     Item {
-                                        width: Math.max(90, caps.implicitWidth)
+                                        width: grid.keyFrameWidths[section.index % grid.columns]
                                         height: caps.implicitHeight
                                         Row {
                                             id: caps

@@ -1,5 +1,7 @@
 #include "UI/Player/ShortcutGuideModel.h"
 
+#include <algorithm>
+
 #include <QVariantMap>
 
 #include "Platform/KeyCodes.h"
@@ -59,6 +61,18 @@ QStringList ShortcutGuideModel::parseKeys(const QString& keyText)
 {
     const QStringList pieces = keyText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return pieces.isEmpty() ? QStringList{keyText} : pieces;
+}
+
+QList<double> ShortcutGuideModel::keyFrameWidths(const QList<double>& widestCaps, int columns)
+{
+    if (columns < 1)
+        return {};
+    QList<double> widths(columns, kKeyFrameWidth);
+    for (qsizetype i = 0; i < widestCaps.size(); ++i) {
+        double& width = widths[i % columns];
+        width = std::max(width, widestCaps[i] + kKeyLabelGap);
+    }
+    return widths;
 }
 
 QVariantList ShortcutGuideModel::categories()

@@ -2,7 +2,7 @@ import QtQuick
 import TavrelPlayer
 
 // The dark column beside the video: the tab strip, and below it the content
-// of the chosen tab. Only the chosen tab's content exists.
+// of the chosen tab. Only the shown tab's content exists.
 Item {
     id: panel
     objectName: "sidePanel"
@@ -10,6 +10,12 @@ Item {
     property PlaybackEngine engine
     property PlayerViewModel viewModel
     readonly property int selectedTab: viewModel ? viewModel.sidebarTab : PlayerViewModel.NoTab
+    // The tab drawn: the chosen one, and once the panel is closed, while it
+    // slides out, the last one chosen.
+    property int lastTab: PlayerViewModel.NoTab
+    readonly property int shownTab: selectedTab !== PlayerViewModel.NoTab ? selectedTab : lastTab
+    onSelectedTabChanged: if (selectedTab !== PlayerViewModel.NoTab) lastTab = selectedTab
+    Component.onCompleted: lastTab = selectedTab
 
     width: Theme.sidePanelWidth
 
@@ -65,7 +71,7 @@ Item {
             width: parent.width
             height: parent.height - header.height
             sourceComponent: {
-                switch (panel.selectedTab) {
+                switch (panel.shownTab) {
                 case PlayerViewModel.Playlist: return playlistTab
                 case PlayerViewModel.Filters: return filtersTab
                 case PlayerViewModel.Info: return infoTab
@@ -88,7 +94,7 @@ Item {
         property string title
         property string icon
         property int tab
-        readonly property bool selected: panel.selectedTab === tab
+        readonly property bool selected: panel.shownTab === tab
         objectName: "tabButton" + title
         implicitWidth: label.implicitWidth + 20
         implicitHeight: label.implicitHeight + 10

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -10,15 +11,18 @@
 
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/PlaybackEngine.h"
+#include "Platform/OpenPanel.h"
 #include "Platform/PointerCursor.h"
 #include "Core/Renderer/MPVVideoLayer.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
 #include "UI/Player/PlayerViewModel.h"
+#include "support/Pixels.h"
 #include "support/TestSupport.h"
 #include "../../Core/Renderer/TestBars.h"
 
 Q_IMPORT_QML_PLUGIN(TavrelPlayerPlugin)
 
+using namespace pixels;
 using namespace testsupport;
 
 namespace {
@@ -32,6 +36,16 @@ QUrl fileUrl(const char* name)
 int distance(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The Open panel on screen, if one is.
+OpenPanel* shownOpenPanel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* panel = qobject_cast<OpenPanel*>(w); panel && panel->isVisible())
+            return panel;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -82,6 +96,18 @@ class TestPlayerView : public QObject
                           Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(window(), &event);
         QCoreApplication::processEvents();
+    }
+
+    // Grabs the window until the picture satisfies the predicate (an
+    // animation has come to its end) or the time is up; the last grab.
+    QImage grabWhen(const std::function<bool(const QImage&)>& predicate, int timeoutMs = 2000)
+    {
+        QImage image;
+        waitUntil([&] {
+            image = window()->grabWindow();
+            return predicate(image);
+        }, timeoutMs);
+        return image;
     }
 
     void drop(const QList<QUrl>& urls)
@@ -340,6 +366,145 @@ private Q_SLOTS:
         const QPointF centre = item("logoImage")->mapToScene(QPointF(logo / 2.0, logo / 4.0));
         QVERIFY2(distance(grab.pixelColor(centre.toPoint()), QColor(0x0A, 0x84, 0xFF)) < 40,
                  qPrintable(grab.pixelColor(centre.toPoint()).name()));
+    }
+
+    void theOpenFileButtonShowsTheOpenPanel()
+    {
+        launch();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        // Whatever the side panel shows.
+        for (int tab : {int(PlayerViewModel::NoTab), int(PlayerViewModel::Filters)}) {
+            model()->setSidebarTab(tab);
+            QVERIFY(waitUntil([&] { return item("sidePanelSlot")->width() == (tab == PlayerViewModel::NoTab ? 0 : 280); }));
+            QQuickItem* button = shown("openFileButton");
+            QVERIFY(button);
+            QTest::mouseClick(window(), Qt::LeftButton, {}, sceneRect(button).center());
+            OpenPanel* panel = nullptr;
+            QVERIFY(waitUntil([&] { return (panel = shownOpenPanel()) != nullptr; }, 5000));
+            // Cancelled, it changes nothing.
+            panel->reject();
+            QVERIFY(waitUntil([&] { return !shownOpenPanel(); }));
+            QTest::qWait(50);
+            QCOMPARE(engine()->state(), PlayerState::idle());
+            QCOMPARE(model()->sidebarTab(), tab);
+        }
+    }
+
+    void theProductNameIsDrawnWhole_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("fontSize");
+        QTest::newRow("regular") << QSize(960, 540) << 20;
+        QTest::newRow("compact") << QSize(480, 270) << 16;
+    }
+    void theProductNameIsDrawnWhole()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, fontSize);
+        launch(window);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QQuickItem* name = item("productName");
+        QVERIFY(waitUntil([&] { return item("idleView")->height() == window.height() - 28; }, 2000));
+        const QRect box = sceneRect(name);
+        // The glyphs' height at the font's size: the item is no taller than the font's line.
+        QVERIFY2(box.height() >= fontSize && box.height() <= fontSize * 1.6, qPrintable(QString::number(box.height())));
+        const QImage image = grabWhen([&](const QImage& i) { return brightest(i, box) > 200; });
+        // Rows and columns where anything of the name is drawn.
+        int top = -1, bottom = -1, left = -1, right = -1;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (grey(image.pixel(x, y)) <= 50)
+                    continue;
+                top = top < 0 ? y : top;
+                bottom = y;
+                left = left < 0 ? x : std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        QVERIFY(top >= 0);
+        const int rows = bottom - top + 1;
+        QVERIFY2(rows >= 0.6 * box.height(), qPrintable(QStringLiteral("%1 of %2 rows drawn").arg(rows).arg(box.height())));
+        QVERIFY2(right - left + 1 >= 0.8 * box.width(), qPrintable(QStringLiteral("%1 of %2 columns drawn").arg(right - left + 1).arg(box.width())));
+        // White at the top, dimmed towards the bottom.
+        const int upper = brightest(image, QRect(box.left(), top, box.width(), rows / 3));
+        const int lower = brightest(image, QRect(box.left(), bottom - rows / 4, box.width(), rows / 4 + 1));
+        QVERIFY2(upper >= 210 && lower <= 170 && lower >= 60, qPrintable(QStringLiteral("top %1, bottom %2").arg(upper).arg(lower)));
+    }
+
+    void theLoadingLayerShowsASpinnerAboveItsLabel()
+    {
+        launch();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        auto loading = engine()->load(fileUrl("video.mp4"));
+        QCOMPARE(engine()->state(), PlayerState::loading());
+        QQuickItem* label = nullptr;
+        for (QQuickItem* child : item("loadingLayer")->childItems()) {
+            if (child->property("text").toString() == QLatin1String("Loading..."))
+                label = child;
+        }
+        QVERIFY(label);
+        const QImage image = window()->grabWindow();
+        const QRect text = sceneRect(label);
+        QVERIFY(brightest(image, text) > 200);
+        // White strokes in the 40 points above the label, none beside the layer.
+        const QRect above(text.center().x() - 30, text.top() - 42, 60, 40);
+        const int lit = countAbove(image, above, 150);
+        QVERIFY2(lit >= 20, qPrintable(QString::number(lit)));
+        waitFor(std::move(loading));
+        QCOMPARE(engine()->state(), PlayerState::playing());
+    }
+
+    void theSidePanelToggleIsAControlButton()
+    {
+        // A square window: the image is letterboxed above and below, with
+        // the panel open or not, and the toggle lies over black.
+        launch(QSize(700, 700));
+        // The window keeps the frame a former launch saved until the display has resized it.
+        QVERIFY(waitUntil([&] { return window()->size() == QSize(700, 700); }));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        waitFor(engine()->load(fileUrl("image.png")));
+        QVERIFY(shows("imageLayer"));
+        QTest::mouseMove(window(), QPoint(350, 350));
+        QQuickItem* toggle = shown("sidebarToggle");
+        QVERIFY(toggle);
+        QCOMPARE(QSizeF(toggle->width(), toggle->height()), QSizeF(28, 28));
+        QRect square = sceneRect(toggle);
+        QCOMPARE(square.right() + 1, 700 - 8);
+        // Inside the square, clear of the symbol and of the highlight's rounded corners.
+        const auto edge = [&] { return square.topLeft() + QPoint(2, square.height() / 2); };
+
+        QImage image = grabWhen([&](const QImage& i) { return brightest(i, square) > 200; });
+        QCOMPARE(grey(image.pixel(edge())), 0);
+        QVERIFY(brightest(image, square) > 200);
+        const qint64 plain = light(image, square);
+        const int plainLit = countAbove(image, square, 100);
+
+        // Under the pointer: white 0.08 over the whole square (under the title strip's shade).
+        QTest::mouseMove(window(), square.center());
+        image = grabWhen([&](const QImage& i) { return grey(i.pixel(edge())) >= 13; }, 500);
+        QVERIFY2(grey(image.pixel(edge())) >= 10 && grey(image.pixel(edge())) <= 25,
+                 qPrintable(QString::number(grey(image.pixel(edge())))));
+
+        // Held: no highlight, the symbol at 0.6 and shrunk to 0.92, so about half its light.
+        QTest::mousePress(window(), Qt::LeftButton, {}, square.center());
+        QVERIFY(waitUntil([&] { return toggle->scale() == 0.92 && toggle->opacity() == 0.6; }, 1000));
+        image = grabWhen([&](const QImage& i) { return grey(i.pixel(edge())) == 0; });
+        QCOMPARE(grey(image.pixel(edge())), 0);
+        const double held = double(light(image, square)) / plain;
+        QVERIFY2(held > 0.4 && held < 0.62, qPrintable(QString::number(held)));
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, square.center());
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::Playlist));
+
+        // With a tab open the symbol is filled.
+        QTest::mouseMove(window(), QPoint(200, 350));
+        QVERIFY(waitUntil([&] { return item("sidePanelSlot")->width() == 280; }));
+        square = sceneRect(toggle);
+        QCOMPARE(square.right() + 1, 700 - 280 - 8);
+        image = grabWhen([&](const QImage& i) { return brightest(i, square) > 200 && grey(i.pixel(edge())) == 0; });
+        const int filled = countAbove(image, square, 100);
+        QVERIFY2(filled >= plainLit + 25, qPrintable(QStringLiteral("%1 lit, %2 plain").arg(filled).arg(plainLit)));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, square.center());
+        QCOMPARE(model()->sidebarTab(), int(PlayerViewModel::NoTab));
     }
 
     void theLogoBouncesAndTalks()
