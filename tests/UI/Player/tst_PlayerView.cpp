@@ -11,6 +11,7 @@
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/PlaybackEngine.h"
 #include "Platform/PointerCursor.h"
+#include "Platform/UserDefaults.h"
 #include "Core/Renderer/MPVVideoLayer.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
 #include "UI/Player/PlayerViewModel.h"
@@ -387,6 +388,37 @@ private Q_SLOTS:
 
         engine()->osd()->show(OSDMessage::playing(), 0.8);
         QVERIFY(waitUntil([&] { return !engine()->osd()->hasMessage(); }, 1200));
+    }
+
+    // The stored volume and mute come back quietly: a start with a file
+    // plays without an "Unmuted" or "Muted" over its first frames.
+    void aStartRestoresVolumeAndMuteWithoutAMessage_data()
+    {
+        QTest::addColumn<bool>("muted");
+        QTest::newRow("stored unmuted") << false;
+        QTest::newRow("stored muted") << true;
+    }
+    void aStartRestoresVolumeAndMuteWithoutAMessage()
+    {
+        QFETCH(bool, muted);
+        UserDefaults::standard().setFloat(QLatin1String(PlaybackEngine::kVolumeKey), 0.4f);
+        UserDefaults::standard().setBool(QLatin1String(PlaybackEngine::kMutedKey), muted);
+        app = std::make_unique<TavrelPlayerApp>();
+        QVERIFY(app->start({QFile::encodeName(fixture(QStringLiteral("long.mp4")))}));
+        // No message waits to be shown once playback starts.
+        QVERIFY(!engine()->osd()->hasMessage());
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QVERIFY(waitUntil([&] { return engine()->state() == PlayerState::playing(); }, 10000));
+        QCOMPARE(engine()->isMuted(), muted);
+        QCOMPARE(engine()->volume(), 0.4f);
+        QTest::qWait(100);
+        QVERIFY(!shows("osdOverlay"));
+        QVERIFY(!engine()->osd()->hasMessage());
+
+        // A change made while playing still tells of itself.
+        engine()->setMuted(!muted);
+        QCOMPARE(engine()->osd()->messageOrEmpty().text(), muted ? QStringLiteral("Unmuted") : QStringLiteral("Muted"));
+        QVERIFY(waitUntil([&] { return shows("osdOverlay"); }, 1000));
     }
 
     void aViewGoneLeavesNoClickOrTimerBehind()
