@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -47,6 +48,9 @@ void TavrelPlayerApp::configureApplication(const char* version)
     QCoreApplication::setApplicationName(QStringLiteral("TavrelPlayer"));
     QCoreApplication::setOrganizationName(QStringLiteral("TavrelPlayer"));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(version));
+    // The views restyle the Basic controls into the dark look; without a
+    // style set, Qt would pick Fusion and its light palette.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     registerQmlTypes();
 }
 
