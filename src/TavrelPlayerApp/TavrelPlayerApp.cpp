@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -51,6 +52,9 @@ void TavrelPlayerApp::configureApplication(const char* version)
     // The views restyle the Basic controls into the dark look; without a
     // style set, Qt would pick Fusion and its light palette.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The system faces have no Hangul (the Korean action names); these do.
+    QFont::insertSubstitution(QStringLiteral("Inter"), QStringLiteral("NanumGothic"));
+    QFont::insertSubstitution(QStringLiteral("JetBrains Mono"), QStringLiteral("NanumGothicCoding"));
     registerQmlTypes();
 }
 
