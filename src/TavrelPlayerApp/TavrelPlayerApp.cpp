@@ -15,6 +15,7 @@
 #include "Core/Renderer/MPVVideoView.h"
 #include "UI/Components/ControlMath.h"
 #include "UI/Components/SeekBarModel.h"
+#include "UI/Components/ShownItemsAccessibility.h"
 #include "UI/Components/SpringEasing.h"
 #include "UI/Components/ThumbnailImageView.h"
 #include "UI/Player/ControlBarModel.h"
@@ -55,6 +56,7 @@ void TavrelPlayerApp::configureApplication(const char* version)
     // The system faces have no Hangul (the Korean action names); these do.
     QFont::insertSubstitution(QStringLiteral("Inter"), QStringLiteral("NanumGothic"));
     QFont::insertSubstitution(QStringLiteral("JetBrains Mono"), QStringLiteral("NanumGothicCoding"));
+    ShownItemsAccessibility::install();
     registerQmlTypes();
 }
 
