@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -13,6 +15,7 @@
 #include "Core/Renderer/MPVVideoView.h"
 #include "UI/Components/ControlMath.h"
 #include "UI/Components/SeekBarModel.h"
+#include "UI/Components/ShownItemsAccessibility.h"
 #include "UI/Components/SpringEasing.h"
 #include "UI/Components/ThumbnailImageView.h"
 #include "UI/Player/ControlBarModel.h"
@@ -49,6 +52,13 @@ void TavrelPlayerApp::configureApplication(const char* version)
     QCoreApplication::setApplicationName(QStringLiteral("TavrelPlayer"));
     QCoreApplication::setOrganizationName(QStringLiteral("TavrelPlayer"));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(version));
+    // The views restyle the Basic controls into the dark look; without a
+    // style set, Qt would pick Fusion and its light palette.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The system faces have no Hangul (the Korean action names); these do.
+    QFont::insertSubstitution(QStringLiteral("Inter"), QStringLiteral("NanumGothic"));
+    QFont::insertSubstitution(QStringLiteral("JetBrains Mono"), QStringLiteral("NanumGothicCoding"));
+    ShownItemsAccessibility::install();
     registerQmlTypes();
 }
 

@@ -67,11 +67,12 @@ Window {
         titleLeadingInset: titleStrip.occupiedWidth + 16
     }
 
+    // Over the player area only: the side panel's tab strip stays clear of it.
     TitleStrip {
         id: titleStrip
         anchors.left: parent.left
-        anchors.right: parent.right
         anchors.top: parent.top
+        width: playerView.playerAreaWidth
         visible: !playerWindow.engine.windowState.isFullscreen
         window: playerWindow
         recentFiles: playerWindow.appDelegate.recentFiles

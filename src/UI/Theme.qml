@@ -52,4 +52,17 @@ QtObject {
     readonly property real formMargin: 20
     readonly property real formSpacing: 8
     readonly property real groupRadius: 8
+
+    // Checkboxes, sliders and switches in the dark system look: a dark box or
+    // track, the accent blue where they are on, a white knob.
+    readonly property color controlFill: white_(0.1)
+    readonly property color controlStroke: white_(0.25)
+    readonly property color controlTrack: white_(0.2)
+    readonly property color controlKnob: white
+    readonly property real checkBoxSize: 14
+    readonly property real checkBoxRadius: 3
+    readonly property real sliderTrackHeight: 4
+    readonly property real sliderKnobSize: 16
+    readonly property real switchWidth: 36
+    readonly property real switchHeight: 20
 }

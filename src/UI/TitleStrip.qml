@@ -5,6 +5,7 @@ import QtQuick.Controls
 // minimise and maximise at the leading edge, then the menus.
 Item {
     id: strip
+    objectName: "titleStrip"
 
     required property Window window
     // File ▸ Open Recent: entries() rows and open(url).

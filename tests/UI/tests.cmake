@@ -9,3 +9,7 @@ tavrel_add_test(NAME tst_SidePanelTexts LABEL unit NO_MEDIA SOURCES ${TEST_DIR}/
   ENV TZ=UTC)
 tavrel_add_test(NAME tst_SidePanel LABEL gui SOURCES ${TEST_DIR}/tst_SidePanel.cpp
   LIBS tavrel_ui tavrel_uiplugin TIMEOUT 180 ${TAVREL_GL_TEST_ENV})
+tavrel_add_test(NAME tst_DarkControls LABEL gui SOURCES ${TEST_DIR}/tst_DarkControls.cpp
+  LIBS tavrel_ui tavrel_uiplugin TIMEOUT 120 ${TAVREL_GL_TEST_ENV})
+tavrel_add_test(NAME tst_Accessibility LABEL gui SOURCES ${TEST_DIR}/tst_Accessibility.cpp
+  LIBS tavrel_ui tavrel_uiplugin TIMEOUT 120 ${TAVREL_GL_TEST_ENV})

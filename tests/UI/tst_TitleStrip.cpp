@@ -8,6 +8,7 @@
 
 #include "Core/Engine/PlaybackEngine.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
+#include "UI/Player/PlayerViewModel.h"
 #include "../Core/Renderer/TestBars.h"
 
 Q_IMPORT_QML_PLUGIN(TavrelPlayerPlugin)
@@ -24,6 +25,30 @@ QList<QQuickItem*> descendants(QQuickItem* root)
         all.append(descendants(child));
     }
     return all;
+}
+
+QQuickItem* findShown(QQuickItem* root, const QString& name)
+{
+    for (QQuickItem* item : descendants(root)) {
+        if (item->objectName() == name && item->isVisible())
+            return item;
+    }
+    return nullptr;
+}
+
+// How far the colours of a column of pixels spread, over their three channels.
+int spreadDown(const QImage& image, int x, int top, int bottom)
+{
+    int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+    for (int y = top; y <= bottom; ++y) {
+        const QColor c = image.pixelColor(x, y);
+        const int channels[3] = {c.red(), c.green(), c.blue()};
+        for (int i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], channels[i]);
+            high[i] = std::max(high[i], channels[i]);
+        }
+    }
+    return std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
 }
 
 } // namespace
@@ -138,6 +163,37 @@ private Q_SLOTS:
             drawn.append(texts.join(QLatin1Char('|')));
         }
         QCOMPARE(drawn, expected);
+    }
+
+    // The strip's shade lies over the player area alone: the side panel's
+    // tabs beside it are drawn flat from top to bottom.
+    void theShadeLiesOverThePlayerAreaOnly()
+    {
+        launch();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        window()->findChild<PlayerViewModel*>()->setSidebarTab(PlayerViewModel::Playlist);
+        QQuickItem* root = window()->contentItem();
+        QVERIFY(QTest::qWaitFor([&] {
+            QQuickItem* slot = findShown(root, QStringLiteral("sidePanelSlot"));
+            return slot && slot->width() == 280;
+        }));
+        QTest::qWait(50);
+        const QImage image = window()->grabWindow();
+        QQuickItem* panel = findShown(root, QStringLiteral("sidePanel"));
+        QQuickItem* tab = findShown(root, QStringLiteral("tabButtonPlaylist"));
+        QVERIFY(panel && tab);
+        const QRect fill = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height())).toRect();
+        QVERIFY(fill.top() < 28);
+        // Down the chosen tab's fill, left of its label, across the strip's height.
+        QVERIFY2(spreadDown(image, fill.left() + 6, fill.top() + 5, fill.bottom() - 5) <= 3,
+                 qPrintable(QString::number(spreadDown(image, fill.left() + 6, fill.top() + 5, fill.bottom() - 5))));
+        // Down the panel's own background at its leading edge.
+        const int edge = qRound(panel->mapToScene(QPointF(0, 0)).x()) + 2;
+        QVERIFY2(spreadDown(image, edge, 0, 40) <= 3, qPrintable(QString::number(spreadDown(image, edge, 0, 40))));
+
+        QQuickItem* strip = findShown(root, QStringLiteral("titleStrip"));
+        QVERIFY(strip);
+        QCOMPARE(strip->width(), window()->width() - 280.0);
     }
 
     void afterEscapeOneClickOpensAnotherMenu()

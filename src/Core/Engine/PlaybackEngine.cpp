@@ -78,10 +78,12 @@ PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent)
     m_decoder->hdrManager = m_hdr.get();
     m_decoder->trackManager = m_tracks.get();
 
+    // The stored volume and mute come back without a message: the on-screen
+    // messages tell of changes made while the player runs.
     UserDefaults& defaults = UserDefaults::standard();
     if (const auto volume = storedVolume(defaults))
-        setVolume(*volume);
-    setMuted(defaults.boolValue(QLatin1String(kMutedKey)));
+        storeVolume(*volume);
+    storeMuted(defaults.boolValue(QLatin1String(kMutedKey)));
     pushVolumeAndMuteToDecoder();
 
     setupPlaybackEndHandler();
@@ -182,20 +184,30 @@ void PlaybackEngine::setAtEnd(bool v)
 
 void PlaybackEngine::setVolume(float volume)
 {
+    storeVolume(volume);
+    m_osd->show(OSDMessage::volume(m_isMuted ? 0.0f : volume), kMessageSeconds);
+}
+
+void PlaybackEngine::storeVolume(float volume)
+{
     if (assignIfChanged(m_volume, volume))
         Q_EMIT volumeChanged();
     m_decoder->setVolume(volume);
     UserDefaults::standard().setFloat(QLatin1String(kVolumeKey), volume);
-    m_osd->show(OSDMessage::volume(m_isMuted ? 0.0f : volume), kMessageSeconds);
 }
 
 void PlaybackEngine::setMuted(bool muted)
+{
+    storeMuted(muted);
+    m_osd->show(OSDMessage::muted(muted), kMessageSeconds);
+}
+
+void PlaybackEngine::storeMuted(bool muted)
 {
     if (assignIfChanged(m_isMuted, muted))
         Q_EMIT isMutedChanged();
     m_decoder->setMuted(muted);
     UserDefaults::standard().setBool(QLatin1String(kMutedKey), muted);
-    m_osd->show(OSDMessage::muted(muted), kMessageSeconds);
 }
 
 void PlaybackEngine::setPlaybackRate(float rate)

@@ -218,6 +218,9 @@ private:
     bool isNewestLoad(quint64 generation) const { return generation == m_loadGeneration; }
     void resumeAfterScrub();
     void pushVolumeAndMuteToDecoder();
+    // The volume and mute handlers without their on-screen messages.
+    void storeVolume(float volume);
+    void storeMuted(bool muted);
     void setupPlaybackEndHandler();
     void setupPiPCallbacks();
     void handlePlaybackEnd();

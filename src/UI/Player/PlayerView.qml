@@ -12,6 +12,8 @@ Item {
     property AppDelegate appDelegate
     // Where the title may start: clear of the window buttons and the menus.
     property real titleLeadingInset: 78
+    // The width left to the video beside the side panel.
+    readonly property real playerAreaWidth: playerArea.width
     readonly property alias model: viewModel
 
     readonly property int stateKind: engine ? engine.state.kind : PlayerState.Idle

@@ -38,6 +38,7 @@ SettingsForm {
                     spacing: Theme.formSpacing
 
                     Text {
+                        objectName: "actionName_" + bindingRow.action
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
                         horizontalAlignment: Text.AlignLeft

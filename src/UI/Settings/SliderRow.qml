@@ -40,7 +40,7 @@ Item {
             font.pixelSize: Theme.bodySize
             color: Theme.label
         }
-        Slider {
+        DarkSlider {
             id: slider
             objectName: "slider_" + setting.key
             Layout.fillWidth: true

@@ -33,7 +33,7 @@ Item {
             font.pixelSize: Theme.bodySize
             color: Theme.label
         }
-        Switch {
+        DarkSwitch {
             id: toggle
             objectName: "toggle_" + setting.key
             checked: setting.value

@@ -50,7 +50,7 @@ Item {
                         width: parent.width - 24
                         height: parent.height
                         spacing: 6
-                        CheckBox {
+                        DarkCheckBox {
                             id: toggle
                             objectName: "filterToggle"
                             anchors.verticalCenter: parent.verticalCenter
@@ -68,7 +68,7 @@ Item {
                             font.pixelSize: 11
                             color: Theme.white_(0.8)
                         }
-                        Slider {
+                        DarkSlider {
                             objectName: "filterSlider"
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - toggle.width - 60 - 36 - 18
@@ -145,7 +145,7 @@ Item {
                         font.pixelSize: 11
                         color: Theme.white_(0.5)
                     }
-                    Slider {
+                    DarkSlider {
                         objectName: "audioDelaySlider"
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 52 - resetDelay.width - 16

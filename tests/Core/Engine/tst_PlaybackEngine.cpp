@@ -57,7 +57,8 @@ private Q_SLOTS:
         QVERIFY(!UserDefaults::standard().contains(QLatin1String(PlaybackEngine::kVolumeKey)));
         QVERIFY(UserDefaults::standard().contains(QLatin1String(PlaybackEngine::kMutedKey)));
         QVERIFY(!UserDefaults::standard().boolValue(QLatin1String(PlaybackEngine::kMutedKey)));
-        QCOMPARE(engine.osd()->currentMessage(), std::optional(OSDMessage::muted(false)));
+        // Reading the stored state is no change to announce.
+        QCOMPARE(engine.osd()->currentMessage(), std::nullopt);
         QVERIFY(!mpvFlag(engine, mpvnames::kMute));
         QCOMPARE(mpvDouble(engine, mpvnames::kVolume), 100.0);
     }
@@ -72,9 +73,14 @@ private Q_SLOTS:
         QVERIFY(engine.isMuted());
         QCOMPARE(mpvDouble(engine, mpvnames::kVolume), static_cast<double>(0.4f * 100.0f));
         QVERIFY(mpvFlag(engine, mpvnames::kMute));
-        // The mute message replaced the volume message.
-        QCOMPARE(engine.osd()->currentMessage(), std::optional(OSDMessage::muted(true)));
         QCOMPARE(UserDefaults::standard().floatValue(QLatin1String(PlaybackEngine::kVolumeKey)), 0.4f);
+        // Neither comes back with a message; the next change made while
+        // running shows its own.
+        QCOMPARE(engine.osd()->currentMessage(), std::nullopt);
+        engine.setMuted(false);
+        QCOMPARE(engine.osd()->currentMessage(), std::optional(OSDMessage::muted(false)));
+        engine.setVolume(0.4f);
+        QCOMPARE(engine.osd()->currentMessage(), std::optional(OSDMessage::volume(0.4f)));
     }
 
     void aStoredVolumeOutsideZeroToOneGivesTheDefault_data()

@@ -13,6 +13,7 @@
 #include "Core/Engine/PlaybackEngine.h"
 #include "Platform/OpenPanel.h"
 #include "Platform/PointerCursor.h"
+#include "Platform/UserDefaults.h"
 #include "Core/Renderer/MPVVideoLayer.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
 #include "UI/Player/PlayerViewModel.h"
@@ -574,6 +575,37 @@ private Q_SLOTS:
         engine()->osd()->show(OSDMessage::text(QStringLiteral("Bookmark added")), 5);
         QVERIFY(waitUntil([&] { return overlay->width() < 300; }, 2000));
         QVERIFY(!line->property("truncated").toBool());
+    }
+
+    // The stored volume and mute come back quietly: a start with a file
+    // plays without an "Unmuted" or "Muted" over its first frames.
+    void aStartRestoresVolumeAndMuteWithoutAMessage_data()
+    {
+        QTest::addColumn<bool>("muted");
+        QTest::newRow("stored unmuted") << false;
+        QTest::newRow("stored muted") << true;
+    }
+    void aStartRestoresVolumeAndMuteWithoutAMessage()
+    {
+        QFETCH(bool, muted);
+        UserDefaults::standard().setFloat(QLatin1String(PlaybackEngine::kVolumeKey), 0.4f);
+        UserDefaults::standard().setBool(QLatin1String(PlaybackEngine::kMutedKey), muted);
+        app = std::make_unique<TavrelPlayerApp>();
+        QVERIFY(app->start({QFile::encodeName(fixture(QStringLiteral("long.mp4")))}));
+        // No message waits to be shown once playback starts.
+        QVERIFY(!engine()->osd()->hasMessage());
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QVERIFY(waitUntil([&] { return engine()->state() == PlayerState::playing(); }, 10000));
+        QCOMPARE(engine()->isMuted(), muted);
+        QCOMPARE(engine()->volume(), 0.4f);
+        QTest::qWait(100);
+        QVERIFY(!shows("osdOverlay"));
+        QVERIFY(!engine()->osd()->hasMessage());
+
+        // A change made while playing still tells of itself.
+        engine()->setMuted(!muted);
+        QCOMPARE(engine()->osd()->messageOrEmpty().text(), muted ? QStringLiteral("Unmuted") : QStringLiteral("Muted"));
+        QVERIFY(waitUntil([&] { return shows("osdOverlay"); }, 1000));
     }
 
     void aViewGoneLeavesNoClickOrTimerBehind()

@@ -1,6 +1,8 @@
 #include <memory>
 
+#include <QBitmap>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,6 +59,42 @@ QJsonArray storedBindings()
 int distance(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The pixels of an image brighter than its darkest by more than a margin:
+// what a glyph drawn in a light colour on a dark ground inks.
+QImage inkOf(const QImage& image)
+{
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    }
+    QImage ink(image.size(), QImage::Format_Mono);
+    ink.fill(0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ink.setPixel(x, y, qGray(image.pixel(x, y)) > darkest + 80 ? 1 : 0);
+    }
+    const QRect box = QRegion(QBitmap::fromImage(ink)).boundingRect();
+    return box.isEmpty() ? QImage() : ink.copy(box);
+}
+
+// The share of inked pixels two glyphs do not have in common, laid over
+// each other at their top-left corners.
+double unlikeness(const QImage& a, const QImage& b)
+{
+    const QSize size = a.size().expandedTo(b.size());
+    int either = 0, differ = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const bool inA = a.valid(x, y) && a.pixelIndex(x, y) == 1;
+            const bool inB = b.valid(x, y) && b.pixelIndex(x, y) == 1;
+            either += inA || inB;
+            differ += inA != inB;
+        }
+    }
+    return either ? double(differ) / either : 0;
 }
 
 } // namespace
@@ -409,6 +447,40 @@ private Q_SLOTS:
         nativePress(settings(), kScanK, Qt::Key_K, Qt::ControlModifier);
         QVERIFY(waitUntil([&] { return shownKey("toggleMute") == "Ctrl+K"; }));
         QCOMPARE(engine()->keyBindings()->bindings().first().displayString(), "Space");
+    }
+
+    // An action name in Hangul is drawn in Hangul glyphs: two syllables that
+    // look unlike each other, not twice the box of a glyph the face lacks.
+    void hangulActionNameIsDrawnInItsGlyphs()
+    {
+        STEP(launch());
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        STEP(openTab("Key Bindings"));
+        QQuickItem* name = item("actionName_togglePiP");
+        QVERIFY(name);
+        const QString text = name->property("text").toString();
+        QCOMPARE(text, QStringLiteral(u"PiP \uC804\uD658"));
+        auto* form = item("keyBindingSettings");
+        const QPointF inForm = name->mapToItem(form->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+        form->setProperty("contentY", std::max(0.0, inForm.y() - 100));
+        QTest::qWait(100);
+        const QImage image = settings()->grabWindow();
+
+        const QFontMetricsF metrics(name->property("font").value<QFont>());
+        const QPointF origin = name->mapToScene(QPointF(0, 0));
+        auto glyph = [&](int index) {
+            const qreal left = origin.x() + metrics.horizontalAdvance(text.left(index));
+            const qreal right = origin.x() + metrics.horizontalAdvance(text.left(index + 1));
+            return inkOf(image.copy(QRect(QPoint(qFloor(left), qFloor(origin.y())),
+                                          QPoint(qCeil(right) - 1, qCeil(origin.y() + name->height()) - 1))));
+        };
+        const QImage first = glyph(4);
+        const QImage second = glyph(5);
+        QVERIFY(!first.isNull() && !second.isNull());
+        // Drawn at the size of the Latin letters beside them.
+        const QImage latin = glyph(0);
+        QVERIFY(first.height() >= latin.height() - 2);
+        QVERIFY2(unlikeness(first, second) > 0.3, qPrintable(QString::number(unlikeness(first, second))));
     }
 
     void eachTabAtItsFixedSize_data()
