@@ -179,10 +179,8 @@ typedef struct search {
     int stream_index;
     AVPacket* packet;
     AVFrame* frame;
-    AVFrame* held;      /* the latest frame at or before the target so far */
+    AVFrame* held; /* the latest key frame at or before the target so far */
     int holding;
-    int64_t held_time;  /* its time, in the stream's time base, or AV_NOPTS_VALUE */
-    int64_t frame_step; /* one frame's duration in that time base, 0 when unknown */
     const input* in;
 } search;
 
@@ -192,59 +190,74 @@ enum outcome {
     NONE      /* no frame, or interrupted */
 };
 
-/* A frame's time in the stream's time base. Some containers stamp only some
-   frames (an MPEG program stream, one frame in a few): an unstamped frame
-   follows the one before by a frame's duration. */
-static int64_t frame_time(const search* s)
+enum take {
+    GO_ON,      /* decode on */
+    TOOK_KEY,   /* a key frame at or before the target is held now */
+    DONE        /* the search is over or must start earlier: see the outcome */
+};
+
+/* Takes one decoded frame. Frames come in presentation order. The first
+   one after the seek is held (it is normally a key frame); after it only a
+   later key frame at or before the target replaces it; the first frame past
+   the target, or one whose time is not known, ends the search. */
+static enum take take_frame(search* s, int64_t target, int from_start, enum outcome* outcome)
 {
     const int64_t t = s->frame->best_effort_timestamp;
-    if (t != AV_NOPTS_VALUE || !s->holding || s->held_time == AV_NOPTS_VALUE)
-        return t;
-    return av_sat_add64(s->held_time, s->frame_step);
-}
-
-/* Takes one decoded frame; nonzero when the search is over or must start
-   earlier (`*outcome` says which). Frames come in presentation order; one
-   whose time is not known counts as being at or before the target. */
-static int take_frame(search* s, int64_t target, int from_start, enum outcome* outcome)
-{
-    const int64_t t = frame_time(s);
     const int later = t != AV_NOPTS_VALUE && t > target;
-    if (later && s->holding) {
+    if (s->holding && (later || t == AV_NOPTS_VALUE)) {
         av_frame_unref(s->frame);
         *outcome = FOUND;
-        return 1;
+        return DONE;
     }
     if (later && !from_start) {
         av_frame_unref(s->frame);
         *outcome = TOO_LATE;
-        return 1;
+        return DONE;
     }
-    /* At or before the target, or the file's first frame for a time before it. */
+    if (s->holding && !s->frame->key_frame) {
+        av_frame_unref(s->frame);
+        return GO_ON;
+    }
+    /* A key frame at or before the target, or the file's first frame for a
+       time before it. */
     av_frame_unref(s->held);
     av_frame_move_ref(s->held, s->frame);
     s->holding = 1;
-    s->held_time = t;
     if (later) {
         *outcome = FOUND;
-        return 1;
+        return DONE;
     }
-    return 0;
+    return TOOK_KEY;
 }
 
-/* Decodes from the current read position to the last frame at or before
-   `target` (in the stream's time base): the next frame past it, or the end
-   of input, ends the search. At the end of input the decoder is drained. */
+/* Decodes from the current read position to the last key frame at or before
+   `target` (in the stream's time base). Once a frame is held, only key
+   packets are decoded (each with the packets after it until its frame comes
+   out), and a key packet stamped past the target, the next frame past it or
+   the end of input ends the search. At the end of input the decoder is
+   drained. */
 static enum outcome decode_to(search* s, int64_t target, int from_start)
 {
     enum outcome outcome = NONE;
+    int awaiting = 0; /* a key packet went to the decoder and its frame has not come out */
     av_frame_unref(s->held);
     s->holding = 0;
-    s->held_time = AV_NOPTS_VALUE;
     while (!is_interrupted(s->in) && av_read_frame(s->fmt, s->packet) >= 0) {
         if (s->packet->stream_index != s->stream_index) {
             av_packet_unref(s->packet);
             continue;
+        }
+        if (s->holding && !awaiting) {
+            /* Only a later key frame can take the place of the one held. */
+            const int key = s->packet->flags & AV_PKT_FLAG_KEY;
+            const int64_t pts = s->packet->pts;
+            if (!key || (pts != AV_NOPTS_VALUE && pts > target)) {
+                av_packet_unref(s->packet);
+                if (!key)
+                    continue;
+                return FOUND;
+            }
+            awaiting = 1;
         }
         /* A packet the decoder refuses is skipped, not an error. */
         const int sent = avcodec_send_packet(s->codec, s->packet);
@@ -252,15 +265,18 @@ static enum outcome decode_to(search* s, int64_t target, int from_start)
         if (sent < 0)
             continue;
         while (avcodec_receive_frame(s->codec, s->frame) == 0) {
-            if (take_frame(s, target, from_start, &outcome))
+            const enum take took = take_frame(s, target, from_start, &outcome);
+            if (took == DONE)
                 return outcome;
+            if (took == TOOK_KEY)
+                awaiting = 0;
         }
     }
     if (is_interrupted(s->in))
         return NONE;
     avcodec_send_packet(s->codec, NULL);
     while (avcodec_receive_frame(s->codec, s->frame) == 0) {
-        if (take_frame(s, target, from_start, &outcome))
+        if (take_frame(s, target, from_start, &outcome) == DONE)
             return outcome;
     }
     if (s->holding)
@@ -285,13 +301,14 @@ static int seek_to(search* s, int64_t at, int to_beginning, int64_t start)
 }
 
 /* The frame at `target` (in the stream's time base, on the file's clock):
-   the last one whose time is at or before it, or the first frame of the file
-   for a time before it. The seek goes back to the key frame at or before the
-   target and the decode goes forward from there. Where a container has no
-   index (MPEG-TS, program streams) the seek lands on any packet near the
-   target, and the decoder's first picture is then the next key frame, after
-   the target or past the last one; the seek then goes back further, one
-   second, two, four..., until the decode begins at or before the target. */
+   the last key frame at or before it, or the first frame of the file for a
+   time before it. The seek goes back to the key frame at or before the
+   target and the decode goes forward from there to the last such key frame.
+   Where a container has no index (MPEG-TS, program streams) the seek lands
+   on any packet near the target, and the decoder's first picture is then the
+   next key frame, after the target or past the last one; the seek then goes
+   back further, one second, two, four..., until the decode begins at or
+   before the target. */
 static enum outcome find_frame(search* s, int64_t target, int64_t start_in_stream)
 {
     AVStream* stream = s->fmt->streams[s->stream_index];
@@ -303,8 +320,6 @@ static enum outcome find_frame(search* s, int64_t target, int64_t start_in_strea
                               ? AV_NOPTS_VALUE
                               : av_rescale_q_rnd(start_in_stream, stream->time_base, AV_TIME_BASE_Q,
                                                  AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX);
-    const AVRational rate = av_guess_frame_rate(s->fmt, stream, NULL);
-    s->frame_step = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
 
     int64_t back = 0;
     for (int attempt = 0;; ++attempt) {
@@ -380,7 +395,7 @@ tavrel_frame tavrel_extract_frame_interruptible(const char* path, int32_t max_wi
     packet = av_packet_alloc();
     if (!frame || !held || !packet)
         goto done;
-    search s = {fmt, codec, stream_index, packet, frame, held, 0, AV_NOPTS_VALUE, 0, &in};
+    search s = {fmt, codec, stream_index, packet, frame, held, 0, &in};
     if (find_frame(&s, target, start) != FOUND || is_interrupted(&in))
         goto done;
 

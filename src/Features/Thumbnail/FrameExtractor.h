@@ -20,11 +20,11 @@ typedef struct tavrel_frame {
    at once with no frame. Called on the decoding thread. */
 typedef int (*tavrel_interrupt_fn)(void* opaque);
 
-/* Decodes the frame shown at `seconds` (from the video's first time stamp),
-   the last one at or before it, of the best video stream in the
-   file at `path`, and scales it down to `max_width` when it is wider
-   (`max_width` < 1: no cap). A time before the first frame gives the first,
-   one after the last frame the last.
+/* Decodes the key frame at or before `seconds` (counted from the video's
+   first time stamp), the last one, of the best video stream in the file at
+   `path`, and scales it down to `max_width` when it is wider (`max_width` <
+   1: no cap). A time before the first frame gives the first frame, one past
+   the last key frame that key frame.
    Blocking; keeps no state, so calls may run on several threads at once.
    Only the named regular file is read: no FIFO or device, no other protocol,
    no file that the media names (playlist entries, manifests, external
