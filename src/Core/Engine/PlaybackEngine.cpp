@@ -378,7 +378,10 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
 
     pushVolumeAndMuteToDecoder();
     setDuration(m_decoder->duration());
-    m_playlist->updateCurrentDuration(m_duration);
+    // A file opened by another road (handed over, dropped) while a playlist
+    // entry is current is not that entry: its length stays the entry's own.
+    if (const auto current = m_playlist->currentItem(); current && current->url == url)
+        m_playlist->updateCurrentDuration(m_duration);
     m_thumbnails->setup(url, m_duration);
 
     // Only a position the history would have written for this file resumes: a
