@@ -99,8 +99,12 @@ PlaybackEngine::~PlaybackEngine()
 
 void PlaybackEngine::setState(const PlayerState& state)
 {
-    if (assignIfChanged(m_state, state))
-        Q_EMIT stateChanged();
+    if (!assignIfChanged(m_state, state))
+        return;
+    // Nothing plays behind an error or a stop: the display may sleep again.
+    if (state.kind() == PlayerState::Kind::Error || state.kind() == PlayerState::Kind::Stopped)
+        m_sleepPreventer->allowSleep();
+    Q_EMIT stateChanged();
 }
 
 void PlaybackEngine::setCurrentTime(double t)
@@ -242,7 +246,6 @@ void PlaybackEngine::handlePlaybackFailure(const QString& reason)
     if (!m_state.isPlayingOrPaused())
         return;
     setState(PlayerState::error(reason));
-    m_sleepPreventer->allowSleep();
     NowPlayingInfoCenter::defaultCenter().setPlaybackState(NowPlayingPlaybackState::paused);
     m_pip->updatePlayingState(false);
 }
