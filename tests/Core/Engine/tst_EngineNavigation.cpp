@@ -264,6 +264,42 @@ private Q_SLOTS:
         QCOMPARE(shown.count(), 0);
     }
 
+    void bookmarksNeedAFilePlayingOrPaused_data()
+    {
+        QTest::addColumn<QUrl>("next");
+        QTest::addColumn<bool>("waitForTheLoad");
+        QTest::newRow("after a load that failed") << media("garbage.mp4") << true;
+        QTest::newRow("while the next file loads") << media("garbage.mp4") << false;
+        QTest::newRow("while an image is shown") << media("image.png") << true;
+    }
+    void bookmarksNeedAFilePlayingOrPaused()
+    {
+        QFETCH(QUrl, next);
+        QFETCH(bool, waitForTheLoad);
+        const QUrl played = media("video.mp4");
+        PlaybackEngine engine;
+        engine.bookmarks()->removeAllBookmarks(played);
+        engine.bookmarks()->removeAllBookmarks(next);
+        QVERIFY(loadPausedWithAFrame(engine, played));
+        testsupport::waitFor(engine.seek(3));
+        const qsizetype before = engine.bookmarks()->bookmarks().size();
+
+        auto load = engine.load(next);
+        if (waitForTheLoad)
+            testsupport::waitFor(std::move(load));
+        QVERIFY(!engine.state().isPlayingOrPaused());
+        QSignalSpy shown(engine.osd(), &OSDManager::messageShown);
+        engine.addBookmark(QStringLiteral("left over"));
+        // Neither the new file nor the one before it gets a bookmark at the
+        // old position, and nothing claims one was added.
+        QCOMPARE(engine.bookmarks()->bookmarks().size(), before);
+        QVERIFY(engine.bookmarks()->bookmarks(next).isEmpty());
+        QCOMPARE(shown.count(), 0);
+        QVERIFY(waitUntil([&] { return !(engine.state() == PlayerState::loading()); }));
+        QCoreApplication::processEvents();
+        QVERIFY(privateFolderEntries().isEmpty());
+    }
+
     // --- bookmark capture ---
 
     void aBookmarkGetsASmallJpegOfTheFrame()
@@ -349,16 +385,17 @@ private Q_SLOTS:
 
     void aFailedCaptureKeepsNoThumbnailAndNoFile()
     {
-        // An image is shown by the engine alone: mpv has no frame to save.
-        const QUrl image = media("image.png");
+        // A sound file plays without a picture: mpv has no frame to save.
+        const QUrl sound = media("audio.m4a");
         PlaybackEngine engine;
-        engine.bookmarks()->removeAllBookmarks(image);
-        testsupport::waitFor(engine.load(image));
+        engine.bookmarks()->removeAllBookmarks(sound);
+        testsupport::waitFor(engine.load(sound));
+        engine.pause();
         testsupport::LogCapture log;
         engine.addBookmark();
         QCOMPARE(engine.osd()->currentMessage(), std::optional(text("Bookmark added")));
         QVERIFY(waitUntil([&] { return log.contains("[PlaybackEngine] bookmark thumbnail failed: mpv could not save the frame"); }));
-        const QList<Bookmark> added = engine.bookmarks()->bookmarks(image);
+        const QList<Bookmark> added = engine.bookmarks()->bookmarks(sound);
         QCOMPARE(added.size(), 1);
         QVERIFY(!added.first().hasThumbnail());
         QCOMPARE(storedThumbnail(added.first().id), std::optional<QByteArray>());
