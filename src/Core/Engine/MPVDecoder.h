@@ -130,6 +130,8 @@ public:
     // teardown") while the caller takes the rest of the application down.
     // The render context's releaser runs on that thread. GUI thread.
     void beginShutdown();
+    // A shutdown began: every wait for mpv fails from here on.
+    bool isShuttingDown() const { return m_isShuttingDown; }
     // Blocks until a shutdown that began is over; returns at once when none
     // began. Whatever the releaser needs must live until then.
     void waitForShutdown();

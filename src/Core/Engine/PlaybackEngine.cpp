@@ -372,7 +372,9 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     try {
         co_await m_decoder->load(path);
     } catch (const MPVError& error) {
-        if (self && isNewestLoad(generation))
+        // A load that the quit cut short is no failure of the file: the
+        // windows still showing while mpv closes keep what they show.
+        if (self && isNewestLoad(generation) && !m_decoder->isShuttingDown())
             setState(PlayerState::error(error.description()));
         co_return;
     }

@@ -186,6 +186,25 @@ private Q_SLOTS:
         QCOMPARE(engine.progress(), 1.0);
     }
 
+    void aLoadEndedByTheShutdownChangesNothing()
+    {
+        // Quitting while a file opens: the windows are still up while mpv
+        // closes, and must not show an error screen for the quit.
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(QUrl::fromLocalFile(fixture("video.mp4"))));
+        auto load = engine.load(QUrl::fromLocalFile(fixture("long.mp4")));
+        QCOMPARE(engine.state(), PlayerState::loading());
+        QSignalSpy stateChanges(&engine, &PlaybackEngine::stateChanged);
+        QSignalSpy durationChanges(&engine, &PlaybackEngine::durationChanged);
+        engine.decoder()->beginShutdown();
+        QCoreApplication::processEvents();
+        QVERIFY(load.isReady());
+        QCOMPARE(engine.state(), PlayerState::loading());
+        QCOMPARE(stateChanges.count(), 0);
+        QCOMPARE(durationChanges.count(), 0);
+        engine.decoder()->waitForShutdown();
+    }
+
     void aFileWhoseOutputFailsAfterItsLoadShowsTheError()
     {
         // The sound file opens; then its audio output cannot: mpv ends it with
