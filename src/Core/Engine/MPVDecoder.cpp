@@ -457,17 +457,23 @@ QCoro::Task<> MPVDecoder::load(QByteArray nativePath)
 
     if (m_settledLoads.find(entry) == m_settledLoads.end()) {
         QPointer<MPVDecoder> self(this);
-        const WaitSet::Outcome waited = co_await m_loadWaits.wait(entry, kLoadTimeout);
+        const WaitSet::Outcome waited = co_await m_loadWaits.wait(entry, m_loadTimeout);
         if (!self)
             co_return;
         if (waited == WaitSet::Outcome::Cancelled)
             throw MPVError::commandFailed(QStringLiteral("the player is shutting down"));
     }
     const auto found = m_settledLoads.find(entry);
-    if (m_pendingEntry == entry)
+    const bool newest = m_pendingEntry == entry;
+    if (newest)
         m_pendingEntry.reset();
-    if (found == m_settledLoads.end())
+    if (found == m_settledLoads.end()) {
+        // mpv is still opening the file and would play it once it opens,
+        // behind the error this load reports: it is told to give it up.
+        if (newest && m_mpv)
+            commandAsync({kCmdStop});
         throw MPVError::commandFailed(QStringLiteral("timed out waiting for the file to open"));
+    }
     const LoadOutcome outcome = found->second;
     m_settledLoads.erase(found);
     if (outcome.error < 0)

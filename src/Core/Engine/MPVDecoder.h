@@ -136,8 +136,10 @@ public:
     // began. Whatever the releaser needs must live until then.
     void waitForShutdown();
 
-    // How long load() waits for mpv to open or reject a file.
+    // How long load() waits for mpv to open or reject a file; a load that
+    // gives up stops mpv's opening of it.
     static constexpr std::chrono::milliseconds kLoadTimeout{20000};
+    void setLoadTimeout(std::chrono::milliseconds timeout) { m_loadTimeout = timeout; }
     // How long commandWithReply() waits for mpv's reply.
     static constexpr std::chrono::milliseconds kReplyTimeout{10000};
     // How long shutdown waits for the video output to close.
@@ -212,6 +214,7 @@ private:
     float m_rate = 1.0f;
     bool m_isMuted = false;
     bool m_isShuttingDown = false;
+    std::chrono::milliseconds m_loadTimeout = kLoadTimeout;
     std::atomic<bool> m_renderContextAbandoned{false};
     // Asynchronous commands sent whose reply has not been read yet.
     std::atomic<int> m_commandsInFlight{0};
