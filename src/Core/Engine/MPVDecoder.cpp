@@ -537,7 +537,16 @@ QCoro::Task<> MPVDecoder::seek(double time)
     co_await commandWithReply(std::move(args));
     if (!self)
         co_return;
-    m_currentTime = time;
+    m_currentTime = heldWithinFile(time);
+}
+
+double MPVDecoder::heldWithinFile(double time) const
+{
+    // Right after a seek mpv reports the target it was given, which may lie
+    // before the start or past the end.
+    if (!(time > 0))
+        return 0;
+    return m_duration > 0 && time > m_duration ? m_duration : time;
 }
 
 void MPVDecoder::handleCommandReply(uint64_t replyId, int error)
@@ -555,7 +564,7 @@ void MPVDecoder::scrub(double time)
     if (!m_mpv)
         return;
     commandAsync({kCmdSeek, seekNumber(time), kArgAbsolute, kArgExact});
-    m_currentTime = time;
+    m_currentTime = heldWithinFile(time);
 }
 
 void MPVDecoder::seekRelativeFast(double offset)
@@ -754,7 +763,7 @@ void MPVDecoder::handlePropertyChange(const PropertyValue& v)
          }},
         {kTimePos, [](MPVDecoder* d, const PropertyValue& p) {
              if (p.format == MPV_FORMAT_DOUBLE && p.hasData && !d->m_timesFromEntry)
-                 d->m_currentTime = p.number;
+                 d->m_currentTime = d->heldWithinFile(p.number);
          }},
         {kDuration, [](MPVDecoder* d, const PropertyValue& p) {
              if (p.format == MPV_FORMAT_DOUBLE && p.hasData && !d->m_timesFromEntry)

@@ -196,6 +196,9 @@ private:
     void updateTracks(const QList<MediaTrack>& tracks);
     void settleLoad(int64_t entryId, LoadOutcome outcome);
 
+    // The position held within 0...duration (above 0 only while the duration is unknown).
+    double heldWithinFile(double time) const;
+
     std::optional<QString> readString(const char* name) const;
     std::optional<int64_t> readInt64(const char* name) const;
     std::optional<double> readDouble(const char* name) const;

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -145,6 +146,51 @@ private Q_SLOTS:
         QCOMPARE(engine.state(), PlayerState::paused());
         if (expected < engine.duration())
             QVERIFY(waitUntil([&] { return qAbs(mpvTime(engine) - expected) < 0.5; }));
+    }
+
+    void positionsAfterRelativeSeeksStayWithinTheFile()
+    {
+        // mpv's first report after a relative seek is the raw target (before
+        // the start, past the end); neither the position shown nor a bookmark
+        // or loop point taken from it may lie outside the file.
+        const QUrl video = media("blue.mp4");
+        PlaybackEngine engine;
+        engine.bookmarks()->removeAllBookmarks(video);
+        testsupport::waitFor(engine.load(video));
+        QCOMPARE(engine.state(), PlayerState::playing());
+        const double duration = engine.duration();
+        QVERIFY(duration > 3.5 && duration < 4.5);
+        QList<double> outside;
+        auto check = [&](double t) {
+            if (!(t >= 0 && t <= duration))
+                outside << t;
+        };
+        connect(&engine, &PlaybackEngine::currentTimeChanged, this, [&] { check(engine.currentTime()); });
+        for (int round = 0; round < 60; ++round) {
+            if (engine.state() != PlayerState::playing())
+                engine.play();
+            testsupport::waitFor(engine.seekRelative(round % 2 ? 30 : -30));
+            for (int tick = 0; tick < 5; ++tick) {
+                QElapsedTimer turn;
+                turn.start();
+                while (turn.elapsed() < 8) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                    check(engine.decoder()->currentTime());
+                }
+                engine.addBookmark();
+                engine.setLoopPointA();
+                engine.setLoopPointB();
+                if (const auto a = engine.abLoop()->pointA())
+                    check(*a);
+                if (const auto b = engine.abLoop()->pointB())
+                    check(*b);
+                engine.abLoop()->clearLoop();
+            }
+        }
+        for (const Bookmark& b : engine.bookmarks()->bookmarks(video))
+            check(b.time);
+        QVERIFY(!engine.bookmarks()->bookmarks(video).isEmpty());
+        QVERIFY2(outside.isEmpty(), qPrintable(QString::number(outside.value(0))));
     }
 
     void positionCommandsDoNothingWithoutPlayableMedia_data()
