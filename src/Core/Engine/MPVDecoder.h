@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include <QObject>
 #include <QPointer>
@@ -114,6 +115,7 @@ public:
     QCoro::Task<int> addSubtitle(QByteArray nativePath, bool select);
     void removeSubtitle(qint64 id);
 
+    // Property writes; each is sent without waiting for mpv's core.
     void setMPVFlag(const char* name, bool value);
     void setMPVDouble(const char* name, double value);
     void setMPVInt64(const char* name, qint64 value);
@@ -181,8 +183,12 @@ private:
     // mpv_wait_event() for the teardown, which counts the replies it takes.
     const mpv_event* waitEvent(mpv_handle* handle, std::chrono::steady_clock::time_point deadline);
     void checkError(int status) const;
+    void setProperty(const char* name, mpv_format format, void* value);
     int command(const QByteArrayList& args) const;
     void commandAsync(const QByteArrayList& args);
+    // A seek sent without waiting, whose reply is counted.
+    void sendSeek(const QByteArrayList& args);
+    bool seekInFlight() const;
 
     // Event effects, on the GUI thread. What an effect needs to read of mpv
     // is read by the events thread, which can wait for it: right after a file
@@ -234,6 +240,8 @@ private:
     int64_t m_loadedEntry = -1;  // playlist entry of the last FILE_LOADED
     uint64_t m_lastReplyId = 0;
     std::map<uint64_t, int> m_replies; // replies of commands still awaited
+    std::set<uint64_t> m_seekReplies;  // seeks sent without waiting, not yet taken by mpv
+    int m_exactSeeksInFlight = 0;
     WaitSet m_replyWaits;              // by reply id
     WaitSet m_loadWaits;               // by playlist entry
     std::optional<int64_t> m_pendingEntry; // the entry the newest load() waits for

@@ -18,6 +18,7 @@
 #include "Platform/StandardFolders.h"
 #include "support/EngineSupport.h"
 #include "support/HeadlessMPV.h"
+#include "support/MPVReadBack.h"
 #include "support/TestSupport.h"
 
 using testsupport::fixture;
@@ -41,6 +42,7 @@ double mpvTime(PlaybackEngine& e)
 
 bool mpvPaused(PlaybackEngine& e)
 {
+    mpvreadback::afterWrites(e.decoder()->mpv());
     int v = -1;
     mpv_get_property(e.decoder()->mpv(), mpvnames::kPause, MPV_FORMAT_FLAG, &v);
     return v == 1;

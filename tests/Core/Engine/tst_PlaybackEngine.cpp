@@ -19,6 +19,7 @@
 #include "Core/Engine/PlaybackEngine.h"
 #include "Platform/UserDefaults.h"
 #include "support/HeadlessMPV.h"
+#include "support/MPVReadBack.h"
 #include "support/TestSupport.h"
 
 using testsupport::fixture;
@@ -28,16 +29,12 @@ namespace {
 
 double mpvDouble(PlaybackEngine& e, const char* name)
 {
-    double v = -1;
-    mpv_get_property(e.decoder()->mpv(), name, MPV_FORMAT_DOUBLE, &v);
-    return v;
+    return mpvreadback::number(e.decoder()->mpv(), name).value_or(-1);
 }
 
 bool mpvFlag(PlaybackEngine& e, const char* name)
 {
-    int v = -1;
-    mpv_get_property(e.decoder()->mpv(), name, MPV_FORMAT_FLAG, &v);
-    return v == 1;
+    return mpvreadback::flag(e.decoder()->mpv(), name).value_or(false);
 }
 
 
