@@ -555,7 +555,8 @@ void PlaybackEngine::play()
         [](PlaybackEngine* engine) -> QCoro::Task<> {
             QPointer<PlaybackEngine> self(engine);
             co_await engine->m_decoder->seek(0);
-            if (!self)
+            // A pause pressed while mpv went back to the start wins.
+            if (!self || engine->m_state.kind() != PlayerState::Kind::Playing)
                 co_return;
             engine->m_decoder->setMPVFlag(mpvnames::kPause, false);
             if (engine->m_playbackRate != 1.0f)

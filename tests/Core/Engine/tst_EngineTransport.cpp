@@ -89,7 +89,7 @@ private Q_SLOTS:
         const QString subtitle = largeSubtitle(400000);
         QVERIFY(!subtitle.isEmpty());
         auto engine = std::make_unique<PlaybackEngine>();
-        testsupport::waitFor(engine->load(media("video.mp4")));
+        testsupport::waitFor(engine->load(media("long.mp4")));
         QCOMPARE(engine->state(), PlayerState::playing());
 
         auto adding = engine->addExternalSubtitle(QUrl::fromLocalFile(subtitle));
@@ -210,6 +210,22 @@ private Q_SLOTS:
         QCOMPARE(engine.progress(), 0.0);
         QVERIFY(!engine.isAtEnd());
         QVERIFY(waitUntil([&] { return !mpvPaused(engine) && mpvTime(engine) < 2.0 && mpvTime(engine) >= 0; }));
+    }
+
+    void aPauseDuringTheRestartFromZeroStays()
+    {
+        // Play after the end, then pause at once, before mpv finished the
+        // seek to 0: mpv stays paused as the player says.
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(media("video.mp4")));
+        testsupport::waitFor(engine.seek(9.5));
+        QVERIFY(waitUntil([&] { return engine.isAtEnd(); }, 5000));
+        engine.play();
+        engine.pause();
+        QCOMPARE(engine.state(), PlayerState::paused());
+        QTest::qWait(500);
+        QVERIFY(mpvPaused(engine));
+        QCOMPARE(engine.state(), PlayerState::paused());
     }
 
     void seekAfterTheEndResumesThere()
