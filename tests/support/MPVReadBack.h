@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +14,30 @@
 // a write mpv refused shows as the old value.
 namespace mpvreadback {
 
+// The player's property writes are asynchronous, and mpv may answer a read
+// before it has applied writes sent earlier. It applies asynchronous
+// requests in their order, so once a marker written after them reads back,
+// they are all in place.
+inline void afterWrites(mpv_handle* mpv)
+{
+    static int serial = 0;
+    const QByteArray marker = "tavrel-test-marker-" + QByteArray::number(++serial);
+    const char* text = marker.constData();
+    if (!mpv || mpv_set_property_async(mpv, 0, "title", MPV_FORMAT_STRING, &text) < 0)
+        return;
+    for (int i = 0; i < 5000; ++i) {
+        char* now = mpv_get_property_string(mpv, "title");
+        const bool applied = now && marker == now;
+        mpv_free(now);
+        if (applied)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 inline std::optional<qint64> int64(mpv_handle* mpv, const char* name)
 {
+    afterWrites(mpv);
     int64_t v = 0;
     if (mpv_get_property(mpv, name, MPV_FORMAT_INT64, &v) < 0)
         return std::nullopt;
@@ -21,6 +46,7 @@ inline std::optional<qint64> int64(mpv_handle* mpv, const char* name)
 
 inline std::optional<double> number(mpv_handle* mpv, const char* name)
 {
+    afterWrites(mpv);
     double v = 0;
     if (mpv_get_property(mpv, name, MPV_FORMAT_DOUBLE, &v) < 0)
         return std::nullopt;
@@ -29,6 +55,7 @@ inline std::optional<double> number(mpv_handle* mpv, const char* name)
 
 inline std::optional<bool> flag(mpv_handle* mpv, const char* name)
 {
+    afterWrites(mpv);
     int v = 0;
     if (mpv_get_property(mpv, name, MPV_FORMAT_FLAG, &v) < 0)
         return std::nullopt;
@@ -38,6 +65,7 @@ inline std::optional<bool> flag(mpv_handle* mpv, const char* name)
 // The video filter chain as "name:key=value" entries, in order.
 inline QStringList videoFilters(mpv_handle* mpv)
 {
+    afterWrites(mpv);
     mpv_node node;
     if (mpv_get_property(mpv, "vf", MPV_FORMAT_NODE, &node) < 0)
         return {QStringLiteral("<unreadable>")};

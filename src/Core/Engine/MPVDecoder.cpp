@@ -384,36 +384,38 @@ void MPVDecoder::setMuted(bool muted)
     setMPVFlag(kMute, muted);
 }
 
+// Property writes are sent without waiting: mpv's core may be busy for
+// seconds (reading a large subtitle file), and a key or click that writes a
+// property must not hold the window up meanwhile. mpv copies the value and
+// applies the writes in the order they were sent.
+void MPVDecoder::setProperty(const char* name, mpv_format format, void* value)
+{
+    if (m_mpv)
+        mpv_set_property_async(m_mpv, 0, name, format, value);
+}
+
 void MPVDecoder::setMPVFlag(const char* name, bool value)
 {
-    if (!m_mpv)
-        return;
     int flag = value ? 1 : 0;
-    mpv_set_property(m_mpv, name, MPV_FORMAT_FLAG, &flag);
+    setProperty(name, MPV_FORMAT_FLAG, &flag);
 }
 
 void MPVDecoder::setMPVDouble(const char* name, double value)
 {
-    if (!m_mpv)
-        return;
-    mpv_set_property(m_mpv, name, MPV_FORMAT_DOUBLE, &value);
+    setProperty(name, MPV_FORMAT_DOUBLE, &value);
 }
 
 void MPVDecoder::setMPVInt64(const char* name, qint64 value)
 {
-    if (!m_mpv)
-        return;
     int64_t v = value;
-    mpv_set_property(m_mpv, name, MPV_FORMAT_INT64, &v);
+    setProperty(name, MPV_FORMAT_INT64, &v);
 }
 
 void MPVDecoder::setMPVString(const char* name, const QString& value)
 {
-    if (!m_mpv)
-        return;
     const QByteArray utf8 = value.toUtf8();
     const char* text = utf8.constData();
-    mpv_set_property(m_mpv, name, MPV_FORMAT_STRING, &text);
+    setProperty(name, MPV_FORMAT_STRING, &text);
 }
 
 // --- commands ---
@@ -457,17 +459,23 @@ QCoro::Task<> MPVDecoder::load(QByteArray nativePath)
 
     if (m_settledLoads.find(entry) == m_settledLoads.end()) {
         QPointer<MPVDecoder> self(this);
-        const WaitSet::Outcome waited = co_await m_loadWaits.wait(entry, kLoadTimeout);
+        const WaitSet::Outcome waited = co_await m_loadWaits.wait(entry, m_loadTimeout);
         if (!self)
             co_return;
         if (waited == WaitSet::Outcome::Cancelled)
             throw MPVError::commandFailed(QStringLiteral("the player is shutting down"));
     }
     const auto found = m_settledLoads.find(entry);
-    if (m_pendingEntry == entry)
+    const bool newest = m_pendingEntry == entry;
+    if (newest)
         m_pendingEntry.reset();
-    if (found == m_settledLoads.end())
+    if (found == m_settledLoads.end()) {
+        // mpv is still opening the file and would play it once it opens,
+        // behind the error this load reports: it is told to give it up.
+        if (newest && m_mpv)
+            commandAsync({kCmdStop});
         throw MPVError::commandFailed(QStringLiteral("timed out waiting for the file to open"));
+    }
     const LoadOutcome outcome = found->second;
     m_settledLoads.erase(found);
     if (outcome.error < 0)
@@ -528,14 +536,42 @@ QCoro::Task<> MPVDecoder::seek(double time)
     // (Built before the co_await: g++ 12 cannot keep a braced list in a coroutine's frame.)
     QByteArrayList args;
     args << kCmdSeek << seekNumber(time) << kArgAbsolute << kArgExact;
+    ++m_exactSeeksInFlight;
     co_await commandWithReply(std::move(args));
     if (!self)
         co_return;
-    m_currentTime = time;
+    --m_exactSeeksInFlight;
+    m_currentTime = heldWithinFile(time);
+}
+
+void MPVDecoder::sendSeek(const QByteArrayList& args)
+{
+    const uint64_t replyId = ++m_lastReplyId;
+    ArgVector argv(args);
+    if (mpv_command_async(m_mpv, replyId, argv.data()) < 0)
+        return;
+    m_commandsInFlight.fetch_add(1);
+    m_seekReplies.insert(replyId);
+}
+
+bool MPVDecoder::seekInFlight() const
+{
+    return !m_seekReplies.empty() || m_exactSeeksInFlight > 0;
+}
+
+double MPVDecoder::heldWithinFile(double time) const
+{
+    // Right after a seek mpv reports the target it was given, which may lie
+    // before the start or past the end.
+    if (!(time > 0))
+        return 0;
+    return m_duration > 0 && time > m_duration ? m_duration : time;
 }
 
 void MPVDecoder::handleCommandReply(uint64_t replyId, int error)
 {
+    if (m_seekReplies.erase(replyId) != 0)
+        return;
     // Replies nobody waits for (a late one after a timeout, fire-and-forget
     // commands) are not kept.
     if (!m_replyWaits.isWaiting(static_cast<int64_t>(replyId)))
@@ -548,15 +584,15 @@ void MPVDecoder::scrub(double time)
 {
     if (!m_mpv)
         return;
-    commandAsync({kCmdSeek, seekNumber(time), kArgAbsolute, kArgExact});
-    m_currentTime = time;
+    sendSeek({kCmdSeek, seekNumber(time), kArgAbsolute, kArgExact});
+    m_currentTime = heldWithinFile(time);
 }
 
 void MPVDecoder::seekRelativeFast(double offset)
 {
     if (!m_mpv)
         return;
-    commandAsync({kCmdSeek, seekNumber(offset), kArgRelative, kArgKeyframes});
+    sendSeek({kCmdSeek, seekNumber(offset), kArgRelative, kArgKeyframes});
     const double sum = m_currentTime + offset;
     double estimate = (sum < m_duration) ? sum : (sum > m_duration ? m_duration : sum);
     if (!(estimate >= 0))
@@ -574,13 +610,13 @@ bool MPVDecoder::takeScreenshot(const QString& path)
 void MPVDecoder::stepForward()
 {
     if (m_mpv)
-        command({kCmdFrameStep});
+        commandAsync({kCmdFrameStep});
 }
 
 void MPVDecoder::stepBackward()
 {
     if (m_mpv)
-        command({kCmdFrameBackStep});
+        commandAsync({kCmdFrameBackStep});
 }
 
 QCoro::Task<int> MPVDecoder::addSubtitle(QByteArray nativePath, bool select)
@@ -747,8 +783,10 @@ void MPVDecoder::handlePropertyChange(const PropertyValue& v)
                  d->m_isPlaying = p.flag == 0;
          }},
         {kTimePos, [](MPVDecoder* d, const PropertyValue& p) {
-             if (p.format == MPV_FORMAT_DOUBLE && p.hasData && !d->m_timesFromEntry)
-                 d->m_currentTime = p.number;
+             // Until mpv has taken the seeks sent, it reports the position
+             // it is leaving; the seek's own target stands meanwhile.
+             if (p.format == MPV_FORMAT_DOUBLE && p.hasData && !d->m_timesFromEntry && !d->seekInFlight())
+                 d->m_currentTime = d->heldWithinFile(p.number);
          }},
         {kDuration, [](MPVDecoder* d, const PropertyValue& p) {
              if (p.format == MPV_FORMAT_DOUBLE && p.hasData && !d->m_timesFromEntry)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include <QObject>
 #include <QPointer>
@@ -114,6 +115,7 @@ public:
     QCoro::Task<int> addSubtitle(QByteArray nativePath, bool select);
     void removeSubtitle(qint64 id);
 
+    // Property writes; each is sent without waiting for mpv's core.
     void setMPVFlag(const char* name, bool value);
     void setMPVDouble(const char* name, double value);
     void setMPVInt64(const char* name, qint64 value);
@@ -130,14 +132,18 @@ public:
     // teardown") while the caller takes the rest of the application down.
     // The render context's releaser runs on that thread. GUI thread.
     void beginShutdown();
+    // A shutdown began: every wait for mpv fails from here on.
+    bool isShuttingDown() const { return m_isShuttingDown; }
     // Blocks until a shutdown that began is over; returns at once when none
     // began. Whatever the releaser needs must live until then.
     void waitForShutdown();
     // True from the start of a shutdown on: a wait it ended is no failure to tell.
     bool isShuttingDown() const { return m_isShuttingDown; }
 
-    // How long load() waits for mpv to open or reject a file.
+    // How long load() waits for mpv to open or reject a file; a load that
+    // gives up stops mpv's opening of it.
     static constexpr std::chrono::milliseconds kLoadTimeout{20000};
+    void setLoadTimeout(std::chrono::milliseconds timeout) { m_loadTimeout = timeout; }
     // How long commandWithReply() waits for mpv's reply.
     static constexpr std::chrono::milliseconds kReplyTimeout{10000};
     // How long shutdown waits for the video output to close.
@@ -179,8 +185,12 @@ private:
     // mpv_wait_event() for the teardown, which counts the replies it takes.
     const mpv_event* waitEvent(mpv_handle* handle, std::chrono::steady_clock::time_point deadline);
     void checkError(int status) const;
+    void setProperty(const char* name, mpv_format format, void* value);
     int command(const QByteArrayList& args) const;
     void commandAsync(const QByteArrayList& args);
+    // A seek sent without waiting, whose reply is counted.
+    void sendSeek(const QByteArrayList& args);
+    bool seekInFlight() const;
 
     // Event effects, on the GUI thread. What an effect needs to read of mpv
     // is read by the events thread, which can wait for it: right after a file
@@ -193,6 +203,9 @@ private:
     void handlePropertyChange(const PropertyValue& value);
     void updateTracks(const QList<MediaTrack>& tracks);
     void settleLoad(int64_t entryId, LoadOutcome outcome);
+
+    // The position held within 0...duration (above 0 only while the duration is unknown).
+    double heldWithinFile(double time) const;
 
     std::optional<QString> readString(const char* name) const;
     std::optional<int64_t> readInt64(const char* name) const;
@@ -212,6 +225,7 @@ private:
     float m_rate = 1.0f;
     bool m_isMuted = false;
     bool m_isShuttingDown = false;
+    std::chrono::milliseconds m_loadTimeout = kLoadTimeout;
     std::atomic<bool> m_renderContextAbandoned{false};
     // Asynchronous commands sent whose reply has not been read yet.
     std::atomic<int> m_commandsInFlight{0};
@@ -228,6 +242,8 @@ private:
     int64_t m_loadedEntry = -1;  // playlist entry of the last FILE_LOADED
     uint64_t m_lastReplyId = 0;
     std::map<uint64_t, int> m_replies; // replies of commands still awaited
+    std::set<uint64_t> m_seekReplies;  // seeks sent without waiting, not yet taken by mpv
+    int m_exactSeeksInFlight = 0;
     WaitSet m_replyWaits;              // by reply id
     WaitSet m_loadWaits;               // by playlist entry
     std::optional<int64_t> m_pendingEntry; // the entry the newest load() waits for

@@ -106,8 +106,12 @@ PlaybackEngine::~PlaybackEngine()
 
 void PlaybackEngine::setState(const PlayerState& state)
 {
-    if (assignIfChanged(m_state, state))
-        Q_EMIT stateChanged();
+    if (!assignIfChanged(m_state, state))
+        return;
+    // Nothing plays behind an error or a stop: the display may sleep again.
+    if (state.kind() == PlayerState::Kind::Error || state.kind() == PlayerState::Kind::Stopped)
+        m_sleepPreventer->allowSleep();
+    Q_EMIT stateChanged();
 }
 
 void PlaybackEngine::setCurrentTime(double t)
@@ -259,7 +263,6 @@ void PlaybackEngine::handlePlaybackFailure(const QString& reason)
     if (!m_state.isPlayingOrPaused())
         return;
     setState(PlayerState::error(reason));
-    m_sleepPreventer->allowSleep();
     NowPlayingInfoCenter::defaultCenter().setPlaybackState(NowPlayingPlaybackState::paused);
     m_pip->updatePlayingState(false);
 }
@@ -386,7 +389,9 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
     try {
         co_await m_decoder->load(path);
     } catch (const MPVError& error) {
-        if (self && isNewestLoad(generation))
+        // A load that the quit cut short is no failure of the file: the
+        // windows still showing while mpv closes keep what they show.
+        if (self && isNewestLoad(generation) && !m_decoder->isShuttingDown())
             setState(PlayerState::error(error.description()));
         co_return;
     }
@@ -395,7 +400,10 @@ QCoro::Task<> PlaybackEngine::load(QUrl url)
 
     pushVolumeAndMuteToDecoder();
     setDuration(m_decoder->duration());
-    m_playlist->updateCurrentDuration(m_duration);
+    // A file opened by another road (handed over, dropped) while a playlist
+    // entry is current is not that entry: its length stays the entry's own.
+    if (const auto current = m_playlist->currentItem(); current && current->url == url)
+        m_playlist->updateCurrentDuration(m_duration);
     m_thumbnails->setup(url, m_duration);
 
     // Only a position the history would have written for this file resumes: a
@@ -564,7 +572,8 @@ void PlaybackEngine::play()
         [](PlaybackEngine* engine) -> QCoro::Task<> {
             QPointer<PlaybackEngine> self(engine);
             co_await engine->m_decoder->seek(0);
-            if (!self)
+            // A pause pressed while mpv went back to the start wins.
+            if (!self || engine->m_state.kind() != PlayerState::Kind::Playing)
                 co_return;
             engine->m_decoder->setMPVFlag(mpvnames::kPause, false);
             if (engine->m_playbackRate != 1.0f)

@@ -130,7 +130,9 @@ QCoro::Task<> PlaybackEngine::seekToBookmark(std::optional<Bookmark> target, QSt
 
 void PlaybackEngine::addBookmark(const std::optional<QString>& name)
 {
-    if (m_currentURL.isEmpty())
+    // Only a file that is open has a position of its own: while loading, or
+    // after a load failed, the position is still the previous file's.
+    if (m_currentURL.isEmpty() || !m_state.isPlayingOrPaused())
         return;
     BookmarkManager::AddOutcome outcome{};
     const auto id = m_bookmarks->addBookmark(m_currentURL, m_currentTime, name.value_or(QString()), std::nullopt,

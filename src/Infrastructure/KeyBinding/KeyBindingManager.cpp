@@ -42,21 +42,6 @@ double seekStep(const char* key, double fallback)
     return step > 0 && step <= kLongestSeekStep ? step : fallback;
 }
 
-// Starts an operation of the engine after the key handling has returned; the
-// call is dropped when the engine is gone by then.
-template <typename Operation>
-void runAfterKey(PlaybackEngine& engine, Operation operation)
-{
-    QPointer<PlaybackEngine> target = &engine;
-    QMetaObject::invokeMethod(
-        &engine,
-        [target, operation = std::move(operation)] {
-            if (target)
-                operation(*target);
-        },
-        Qt::QueuedConnection);
-}
-
 } // namespace
 
 KeyBindingManager::KeyBindingManager()
@@ -179,6 +164,9 @@ bool KeyBindingManager::handleKeyEvent(QWindow*, const QKeyEvent& event, Playbac
 
 void KeyBindingManager::executeAction(PlayerAction action, PlaybackEngine& engine)
 {
+    // Every action starts here, in the order the keys came: a seek or a jump
+    // starts its task at once (it runs up to its first wait for mpv), so the
+    // key after it sees the position it moved to.
     constexpr double kMessage = PlaybackEngine::kMessageSeconds;
     OSDManager* osd = engine.osd();
     switch (action) {
@@ -194,7 +182,7 @@ void KeyBindingManager::executeAction(PlayerAction action, PlaybackEngine& engin
         const double step = small ? seekStep(SettingsKeys::kSeekSmallStep, kDefaultSmallSeekStep)
                                   : seekStep(SettingsKeys::kSeekLargeStep, kDefaultLargeSeekStep);
         const double offset = forward ? step : -step;
-        runAfterKey(engine, [offset](PlaybackEngine& e) { e.seekRelative(offset); });
+        engine.seekRelative(offset);
         break;
     }
     case PlayerAction::volumeUp:
@@ -213,10 +201,10 @@ void KeyBindingManager::executeAction(PlayerAction action, PlaybackEngine& engin
         engine.addBookmark();
         break;
     case PlayerAction::playNext:
-        runAfterKey(engine, [](PlaybackEngine& e) { e.playNext(); });
+        engine.playNext();
         break;
     case PlayerAction::playPrevious:
-        runAfterKey(engine, [](PlaybackEngine& e) { e.playPrevious(); });
+        engine.playPrevious();
         break;
     case PlayerAction::takeScreenshot:
         engine.takeScreenshot();
@@ -245,10 +233,10 @@ void KeyBindingManager::executeAction(PlayerAction action, PlaybackEngine& engin
         engine.setRotation(((qint64(engine.videoRotation()) + 90) + 360) % 360);
         break;
     case PlayerAction::nextBookmark:
-        runAfterKey(engine, [](PlaybackEngine& e) { e.seekToNextBookmark(); });
+        engine.seekToNextBookmark();
         break;
     case PlayerAction::previousBookmark:
-        runAfterKey(engine, [](PlaybackEngine& e) { e.seekToPreviousBookmark(); });
+        engine.seekToPreviousBookmark();
         break;
     case PlayerAction::audioDelayIncrease:
         engine.setAudioDelay(engine.decoder()->audioDelay() + 0.1);

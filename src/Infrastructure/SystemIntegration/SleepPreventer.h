@@ -4,7 +4,7 @@
 
 // Keeps the display awake while a video plays: holds at most one assertion
 // against idle display sleep, taken when playback starts and given back when
-// it pauses or ends. GUI thread only.
+// it pauses, ends or stops on an error. GUI thread only.
 class SleepPreventer
 {
 public:

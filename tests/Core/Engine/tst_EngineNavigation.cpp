@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -17,6 +18,7 @@
 #include "Platform/StandardFolders.h"
 #include "support/EngineSupport.h"
 #include "support/HeadlessMPV.h"
+#include "support/MPVReadBack.h"
 #include "support/TestSupport.h"
 
 using testsupport::fixture;
@@ -40,6 +42,7 @@ double mpvTime(PlaybackEngine& e)
 
 bool mpvPaused(PlaybackEngine& e)
 {
+    mpvreadback::afterWrites(e.decoder()->mpv());
     int v = -1;
     mpv_get_property(e.decoder()->mpv(), mpvnames::kPause, MPV_FORMAT_FLAG, &v);
     return v == 1;
@@ -145,6 +148,51 @@ private Q_SLOTS:
         QCOMPARE(engine.state(), PlayerState::paused());
         if (expected < engine.duration())
             QVERIFY(waitUntil([&] { return qAbs(mpvTime(engine) - expected) < 0.5; }));
+    }
+
+    void positionsAfterRelativeSeeksStayWithinTheFile()
+    {
+        // mpv's first report after a relative seek is the raw target (before
+        // the start, past the end); neither the position shown nor a bookmark
+        // or loop point taken from it may lie outside the file.
+        const QUrl video = media("blue.mp4");
+        PlaybackEngine engine;
+        engine.bookmarks()->removeAllBookmarks(video);
+        testsupport::waitFor(engine.load(video));
+        QCOMPARE(engine.state(), PlayerState::playing());
+        const double duration = engine.duration();
+        QVERIFY(duration > 3.5 && duration < 4.5);
+        QList<double> outside;
+        auto check = [&](double t) {
+            if (!(t >= 0 && t <= duration))
+                outside << t;
+        };
+        connect(&engine, &PlaybackEngine::currentTimeChanged, this, [&] { check(engine.currentTime()); });
+        for (int round = 0; round < 60; ++round) {
+            if (engine.state() != PlayerState::playing())
+                engine.play();
+            testsupport::waitFor(engine.seekRelative(round % 2 ? 30 : -30));
+            for (int tick = 0; tick < 5; ++tick) {
+                QElapsedTimer turn;
+                turn.start();
+                while (turn.elapsed() < 8) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                    check(engine.decoder()->currentTime());
+                }
+                engine.addBookmark();
+                engine.setLoopPointA();
+                engine.setLoopPointB();
+                if (const auto a = engine.abLoop()->pointA())
+                    check(*a);
+                if (const auto b = engine.abLoop()->pointB())
+                    check(*b);
+                engine.abLoop()->clearLoop();
+            }
+        }
+        for (const Bookmark& b : engine.bookmarks()->bookmarks(video))
+            check(b.time);
+        QVERIFY(!engine.bookmarks()->bookmarks(video).isEmpty());
+        QVERIFY2(outside.isEmpty(), qPrintable(QString::number(outside.value(0))));
     }
 
     void positionCommandsDoNothingWithoutPlayableMedia_data()
@@ -264,6 +312,42 @@ private Q_SLOTS:
         QCOMPARE(shown.count(), 0);
     }
 
+    void bookmarksNeedAFilePlayingOrPaused_data()
+    {
+        QTest::addColumn<QUrl>("next");
+        QTest::addColumn<bool>("waitForTheLoad");
+        QTest::newRow("after a load that failed") << media("garbage.mp4") << true;
+        QTest::newRow("while the next file loads") << media("garbage.mp4") << false;
+        QTest::newRow("while an image is shown") << media("image.png") << true;
+    }
+    void bookmarksNeedAFilePlayingOrPaused()
+    {
+        QFETCH(QUrl, next);
+        QFETCH(bool, waitForTheLoad);
+        const QUrl played = media("video.mp4");
+        PlaybackEngine engine;
+        engine.bookmarks()->removeAllBookmarks(played);
+        engine.bookmarks()->removeAllBookmarks(next);
+        QVERIFY(loadPausedWithAFrame(engine, played));
+        testsupport::waitFor(engine.seek(3));
+        const qsizetype before = engine.bookmarks()->bookmarks().size();
+
+        auto load = engine.load(next);
+        if (waitForTheLoad)
+            testsupport::waitFor(std::move(load));
+        QVERIFY(!engine.state().isPlayingOrPaused());
+        QSignalSpy shown(engine.osd(), &OSDManager::messageShown);
+        engine.addBookmark(QStringLiteral("left over"));
+        // Neither the new file nor the one before it gets a bookmark at the
+        // old position, and nothing claims one was added.
+        QCOMPARE(engine.bookmarks()->bookmarks().size(), before);
+        QVERIFY(engine.bookmarks()->bookmarks(next).isEmpty());
+        QCOMPARE(shown.count(), 0);
+        QVERIFY(waitUntil([&] { return !(engine.state() == PlayerState::loading()); }));
+        QCoreApplication::processEvents();
+        QVERIFY(privateFolderEntries().isEmpty());
+    }
+
     // --- bookmark capture ---
 
     void aBookmarkGetsASmallJpegOfTheFrame()
@@ -349,16 +433,17 @@ private Q_SLOTS:
 
     void aFailedCaptureKeepsNoThumbnailAndNoFile()
     {
-        // An image is shown by the engine alone: mpv has no frame to save.
-        const QUrl image = media("image.png");
+        // A sound file plays without a picture: mpv has no frame to save.
+        const QUrl sound = media("audio.m4a");
         PlaybackEngine engine;
-        engine.bookmarks()->removeAllBookmarks(image);
-        testsupport::waitFor(engine.load(image));
+        engine.bookmarks()->removeAllBookmarks(sound);
+        testsupport::waitFor(engine.load(sound));
+        engine.pause();
         testsupport::LogCapture log;
         engine.addBookmark();
         QCOMPARE(engine.osd()->currentMessage(), std::optional(text("Bookmark added")));
         QVERIFY(waitUntil([&] { return log.contains("[PlaybackEngine] bookmark thumbnail failed: mpv could not save the frame"); }));
-        const QList<Bookmark> added = engine.bookmarks()->bookmarks(image);
+        const QList<Bookmark> added = engine.bookmarks()->bookmarks(sound);
         QCOMPARE(added.size(), 1);
         QVERIFY(!added.first().hasThumbnail());
         QCOMPARE(storedThumbnail(added.first().id), std::optional<QByteArray>());

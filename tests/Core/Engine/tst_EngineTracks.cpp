@@ -6,6 +6,7 @@
 #include "Core/Engine/MPVNames.h"
 #include "Core/Engine/PlaybackEngine.h"
 #include "support/HeadlessMPV.h"
+#include "support/MPVReadBack.h"
 #include "support/TestSupport.h"
 
 using testsupport::fixture;
@@ -27,6 +28,7 @@ QUrl media(const char* name)
 
 QString mpvString(PlaybackEngine& e, const char* name)
 {
+    mpvreadback::afterWrites(e.decoder()->mpv());
     char* text = mpv_get_property_string(e.decoder()->mpv(), name);
     if (!text)
         return QStringLiteral("<unavailable>");

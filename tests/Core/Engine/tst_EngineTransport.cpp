@@ -1,5 +1,10 @@
+#include <functional>
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -7,6 +12,7 @@
 #include "Core/Engine/MPVNames.h"
 #include "Core/Engine/PlaybackEngine.h"
 #include "support/HeadlessMPV.h"
+#include "support/MPVReadBack.h"
 #include "support/TestSupport.h"
 
 using testsupport::fixture;
@@ -16,9 +22,7 @@ namespace {
 
 bool mpvPaused(PlaybackEngine& e)
 {
-    int v = -1;
-    mpv_get_property(e.decoder()->mpv(), mpvnames::kPause, MPV_FORMAT_FLAG, &v);
-    return v == 1;
+    return mpvreadback::flag(e.decoder()->mpv(), mpvnames::kPause).value_or(false);
 }
 
 double mpvTime(PlaybackEngine& e)
@@ -31,6 +35,27 @@ double mpvTime(PlaybackEngine& e)
 QUrl media(const char* name)
 {
     return QUrl::fromLocalFile(fixture(QString::fromLatin1(name)));
+}
+
+// A subtitle file of many short cues that takes mpv's core seconds to read.
+QString largeSubtitle(int cues)
+{
+    const QString path = QDir(testsupport::scratchDir(QStringLiteral("large-subtitle"))).filePath("large.srt");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray text;
+    text.reserve(cues * 64);
+    for (int i = 0; i < cues; ++i) {
+        const int ms = i * 10;
+        const auto stamp = [](int t) {
+            return QString::asprintf("%02d:%02d:%02d,%03d", t / 3600000, t / 60000 % 60, t / 1000 % 60, t % 1000).toLatin1();
+        };
+        text += QByteArray::number(i + 1) + '\n' + stamp(ms) + " --> " + stamp(ms + 9) + "\nline " +
+                QByteArray::number(i) + " of the cues\n\n";
+    }
+    file.write(text);
+    return path;
 }
 
 } // namespace
@@ -57,6 +82,55 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return engine.currentTime() > 0.2; }));
         // loading, paused, playing: the views saw loading first.
         QVERIFY(states.count() >= 2);
+    }
+
+    void playPauseAndQuitAnswerWhileMPVReadsALargeSubtitle()
+    {
+        const QString subtitle = largeSubtitle(400000);
+        QVERIFY(!subtitle.isEmpty());
+        auto engine = std::make_unique<PlaybackEngine>();
+        testsupport::waitFor(engine->load(media("long.mp4")));
+        QCOMPARE(engine->state(), PlayerState::playing());
+
+        auto adding = engine->addExternalSubtitle(QUrl::fromLocalFile(subtitle));
+        // Play/pause and the other keys' writes, again and again for as long
+        // as mpv's core reads the file: none may hold the window up.
+        QElapsedTimer answered;
+        qint64 slowest = 0;
+        int presses = 0;
+        QMap<QString, qint64> slowestOf;
+        auto timed = [&](const char* what, const std::function<void()>& action) {
+            answered.start();
+            action();
+            slowest = std::max(slowest, answered.elapsed());
+            slowestOf[QLatin1String(what)] = std::max(slowestOf.value(QLatin1String(what)), answered.elapsed());
+        };
+        while (!adding.isReady() && presses < 1000) {
+            const bool wasPlaying = engine->state() == PlayerState::playing();
+            timed("play/pause", [&] { wasPlaying ? engine->pause() : engine->play(); });
+            QCOMPARE(engine->state(), wasPlaying ? PlayerState::paused() : PlayerState::playing());
+            timed("mute", [&] { engine->setMuted(presses % 2); });
+            timed("rate", [&] { engine->setPlaybackRate(presses % 2 ? 1.5f : 1.0f); });
+            timed("rotation", [&] { engine->setRotation(presses % 2 ? 90 : 0); });
+            timed("volume", [&] { engine->adjustVolume(presses % 2 ? 0.05f : -0.05f); });
+            ++presses;
+            QTest::qWait(15);
+        }
+        qInfo() << presses << "presses, the slowest answered after" << slowest << "ms:" << slowestOf;
+        QVERIFY(presses > 20); // mpv was busy long enough to tell
+        // Mute and volume also write the settings file, which a loaded
+        // machine's disk may take a while for.
+        for (const char* action : {"play/pause", "rate", "rotation"})
+            QVERIFY2(slowestOf.value(QLatin1String(action)) < 100, action);
+        QVERIFY2(slowest < 500, qPrintable(QString::number(slowest)));
+        engine->pause();
+        QVERIFY(waitUntil([&] { return mpvPaused(*engine); }));
+
+        // Quitting begins at once: the windows go while mpv closes on a thread of its own.
+        answered.start();
+        engine->decoder()->beginShutdown();
+        QVERIFY2(answered.elapsed() < 100, qPrintable(QString::number(answered.elapsed())));
+        engine.reset();
     }
 
     void pauseAndPlayActOnlyInTheirStates()
@@ -136,6 +210,22 @@ private Q_SLOTS:
         QCOMPARE(engine.progress(), 0.0);
         QVERIFY(!engine.isAtEnd());
         QVERIFY(waitUntil([&] { return !mpvPaused(engine) && mpvTime(engine) < 2.0 && mpvTime(engine) >= 0; }));
+    }
+
+    void aPauseDuringTheRestartFromZeroStays()
+    {
+        // Play after the end, then pause at once, before mpv finished the
+        // seek to 0: mpv stays paused as the player says.
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(media("video.mp4")));
+        testsupport::waitFor(engine.seek(9.5));
+        QVERIFY(waitUntil([&] { return engine.isAtEnd(); }, 5000));
+        engine.play();
+        engine.pause();
+        QCOMPARE(engine.state(), PlayerState::paused());
+        QTest::qWait(500);
+        QVERIFY(mpvPaused(engine));
+        QCOMPARE(engine.state(), PlayerState::paused());
     }
 
     void seekAfterTheEndResumesThere()

@@ -73,6 +73,11 @@ private Q_SLOTS:
         QCOMPARE(playlistNames(engine), (QStringList{"b1.mp4"}));
         QCOMPARE(engine.currentURL(), m_video);
         QCOMPARE(engine.state(), PlayerState::playing());
+        // The entry still current in the playlist keeps its own file's length
+        // (2 s), not that of the 10 s file opened beside it.
+        const std::optional<double> entryDuration = engine.playlist()->items().first().duration;
+        QVERIFY(entryDuration);
+        QVERIFY2(qAbs(*entryDuration - 2.0) < 0.1, qPrintable(QString::number(*entryDuration)));
     }
 
     void severalItemsBecomeThePlaylistInTheirOrder()

@@ -1,7 +1,15 @@
 #include <cmath>
+#include <csignal>
 #include <limits>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
@@ -11,6 +19,7 @@
 #include "Core/Engine/PlaybackEngine.h"
 #include "Platform/UserDefaults.h"
 #include "support/HeadlessMPV.h"
+#include "support/MPVReadBack.h"
 #include "support/TestSupport.h"
 
 using testsupport::fixture;
@@ -20,18 +29,44 @@ namespace {
 
 double mpvDouble(PlaybackEngine& e, const char* name)
 {
-    double v = -1;
-    mpv_get_property(e.decoder()->mpv(), name, MPV_FORMAT_DOUBLE, &v);
-    return v;
+    return mpvreadback::number(e.decoder()->mpv(), name).value_or(-1);
 }
 
 bool mpvFlag(PlaybackEngine& e, const char* name)
 {
-    int v = -1;
-    mpv_get_property(e.decoder()->mpv(), name, MPV_FORMAT_FLAG, &v);
-    return v == 1;
+    return mpvreadback::flag(e.decoder()->mpv(), name).value_or(false);
 }
 
+
+// Writes the file into the pipe once a reader has it open, giving up at the
+// deadline or when the reader goes.
+void feedPipe(const QByteArray& pipePath, const QByteArray& data, int deadlineMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int fd = -1;
+    while (fd < 0 && clock.elapsed() < deadlineMs) {
+        fd = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0)
+        return;
+    qsizetype written = 0;
+    while (written < data.size() && clock.elapsed() < deadlineMs) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        if (p.revents & (POLLERR | POLLHUP))
+            break;
+        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
+        if (n < 0 && errno != EAGAIN)
+            break;
+        if (n > 0)
+            written += n;
+    }
+    ::close(fd);
+}
 
 void clearDefaults()
 {
@@ -193,6 +228,59 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return engine.isAtEnd(); }, 5000));
         QCOMPARE(engine.state(), PlayerState::paused());
         QCOMPARE(engine.progress(), 1.0);
+    }
+
+    void aLoadThatTimesOutLeavesMPVStopped()
+    {
+        // A file that opens only after the load gave up (a pipe whose writer
+        // comes late): the error screen shows, and mpv must not go on to play
+        // the file behind it once its data comes.
+        std::signal(SIGPIPE, SIG_IGN);
+        const QByteArray pipePath = QFile::encodeName(testsupport::scratchDir("slow") + "/slow.mp4");
+        ::unlink(pipePath.constData());
+        QCOMPARE(::mkfifo(pipePath.constData(), 0600), 0);
+        QFile media(fixture("video.mp4"));
+        QVERIFY(media.open(QIODevice::ReadOnly));
+        const QByteArray data = media.readAll();
+
+        PlaybackEngine engine;
+        engine.decoder()->setLoadTimeout(std::chrono::milliseconds(400));
+        testsupport::waitFor(engine.load(QUrl::fromLocalFile(QFile::decodeName(pipePath))));
+        QCOMPARE(engine.state(), PlayerState::error("mpv command failed: timed out waiting for the file to open"));
+
+        std::thread writer([&] { feedPipe(pipePath, data, 5000); });
+        // Long enough for mpv to open and start the file had it gone on.
+        QTest::qWait(1500);
+        writer.join();
+        QTest::qWait(300);
+        QCOMPARE(engine.state(), PlayerState::error("mpv command failed: timed out waiting for the file to open"));
+        QVERIFY(mpvFlag(engine, "idle-active"));
+        QVERIFY(!engine.decoder()->isPlaying());
+        double position = 0;
+        QVERIFY(mpv_get_property(engine.decoder()->mpv(), "time-pos", MPV_FORMAT_DOUBLE, &position) < 0);
+
+        // The next file opens as usual.
+        testsupport::waitFor(engine.load(QUrl::fromLocalFile(fixture("video.mp4"))));
+        QCOMPARE(engine.state(), PlayerState::playing());
+    }
+
+    void aLoadEndedByTheShutdownChangesNothing()
+    {
+        // Quitting while a file opens: the windows are still up while mpv
+        // closes, and must not show an error screen for the quit.
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(QUrl::fromLocalFile(fixture("video.mp4"))));
+        auto load = engine.load(QUrl::fromLocalFile(fixture("long.mp4")));
+        QCOMPARE(engine.state(), PlayerState::loading());
+        QSignalSpy stateChanges(&engine, &PlaybackEngine::stateChanged);
+        QSignalSpy durationChanges(&engine, &PlaybackEngine::durationChanged);
+        engine.decoder()->beginShutdown();
+        QCoreApplication::processEvents();
+        QVERIFY(load.isReady());
+        QCOMPARE(engine.state(), PlayerState::loading());
+        QCOMPARE(stateChanges.count(), 0);
+        QCOMPARE(durationChanges.count(), 0);
+        engine.decoder()->waitForShutdown();
     }
 
     void aFileWhoseOutputFailsAfterItsLoadShowsTheError()

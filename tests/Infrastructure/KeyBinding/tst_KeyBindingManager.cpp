@@ -599,6 +599,38 @@ private Q_SLOTS:
         QCOMPARE(engine->currentTime(), expected);
     }
 
+    void keysRunTheirActionsInTheOrderTheyCame()
+    {
+        // "b, right, b, right" in one turn of the event loop: each bookmark is
+        // taken where the seek before it moved, not where the first key found
+        // the position.
+        UserDefaults::standard().setDouble(QLatin1String(SettingsKeys::kSeekSmallStep), 1.5);
+        const QUrl video = media("long.mp4");
+        loadPausedAt("long.mp4", 0);
+        for (int round = 0; round < 100; ++round) {
+            engine->bookmarks()->removeAllBookmarks(video);
+            testsupport::waitFor(engine->seek(0));
+            QVERIFY(waitUntil([&] { return testsupport::mpvShowsFrameAt(*engine, 0); }));
+            QCoreApplication::processEvents();
+            testsupport::waitFor(engine->seek(0));
+            const double start = engine->currentTime();
+
+            pressDefaultKey(PlayerAction::addBookmark);
+            pressDefaultKey(PlayerAction::seekForwardSmall);
+            const double moved = engine->currentTime();
+            pressDefaultKey(PlayerAction::addBookmark);
+            pressDefaultKey(PlayerAction::seekForwardSmall);
+
+            BookmarkManager stored;
+            stored.loadBookmarks();
+            const QList<Bookmark> rows = stored.bookmarks(video);
+            QVERIFY2(rows.size() == 2, qPrintable(QStringLiteral("round %1: %2 rows").arg(round).arg(rows.size())));
+            QCOMPARE(rows[0].time, start);
+            QCOMPARE(rows[1].time, moved);
+            QVERIFY(moved - start >= BookmarkManager::kDuplicateDistance);
+        }
+    }
+
     // --- the key monitor ---
 
     void playPauseTogglesWithItsMessages()

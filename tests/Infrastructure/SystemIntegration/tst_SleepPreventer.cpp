@@ -118,6 +118,28 @@ private Q_SLOTS:
         QCOMPARE(screenSaver.calls().size(), 1);
     }
 
+    void aFailedLoadGivesTheAssertionBack_data()
+    {
+        QTest::addColumn<QUrl>("failing");
+        QTest::newRow("a file mpv cannot open") << media("garbage.mp4");
+        QTest::newRow("a missing file") << QUrl::fromLocalFile(fixture("no such file.mp4"));
+    }
+    void aFailedLoadGivesTheAssertionBack()
+    {
+        QFETCH(QUrl, failing);
+        FakeDesktopService screenSaver(QStringLiteral("screensaver"));
+        QVERIFY(screenSaver.waitUntilReady());
+        PlaybackEngine engine;
+        testsupport::waitFor(engine.load(media("video.mp4")));
+        QVERIFY(screenSaver.waitForCallCount(1));
+        // The error screen follows the playing file: the display may sleep again.
+        testsupport::waitFor(engine.load(failing));
+        QCOMPARE(engine.state().kind(), PlayerState::Kind::Error);
+        QVERIFY(!engine.sleepPreventer()->isActive());
+        QVERIFY(screenSaver.waitForCallCount(2));
+        QCOMPARE(screenSaver.calls()[1], QStringLiteral("UnInhibit ") + cookieOf(screenSaver.calls()[0]));
+    }
+
     void portalTakesOverWithoutAScreenSaver()
     {
         FakeDesktopService portal(QStringLiteral("portal"));
