@@ -14,6 +14,7 @@
 #include "UI/Components/ControlMath.h"
 #include "UI/Components/SeekBarModel.h"
 #include "UI/Components/SpringEasing.h"
+#include "UI/Components/SoftShadowView.h"
 #include "UI/Components/ThumbnailImageView.h"
 #include "UI/Player/ControlBarModel.h"
 #include "UI/Player/DisplayedImageView.h"
@@ -63,6 +64,7 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterType<ControlBarModel>(uri, 1, 0, "ControlBarModel");
     qmlRegisterType<SeekBarModel>(uri, 1, 0, "SeekBarModel");
     qmlRegisterType<ThumbnailImageView>(uri, 1, 0, "ThumbnailImageView");
+    qmlRegisterType<SoftShadowView>(uri, 1, 0, "SoftShadowView");
     qmlRegisterSingletonType<ControlMath>(uri, 1, 0, "ControlMath",
                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new ControlMath; });
     qmlRegisterUncreatableType<ThumbnailGenerator>(uri, 1, 0, "ThumbnailGenerator",
