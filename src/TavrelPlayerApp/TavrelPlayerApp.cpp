@@ -10,6 +10,7 @@
 
 #include "Core/Engine/PlaybackEngine.h"
 #include "Core/Model/WindowState.h"
+#include "Core/Renderer/MPVVideoLayer.h"
 #include "Core/Renderer/MPVVideoView.h"
 #include "UI/Components/ControlMath.h"
 #include "UI/Components/SeekBarModel.h"
@@ -97,6 +98,13 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterUncreatableType<RecentFilesMenu>(uri, 1, 0, "RecentFilesMenu", QStringLiteral("made by the delegate"));
 }
 
+void TavrelPlayerApp::chooseRenderLoop(bool swapsWaitForRefresh)
+{
+    if (swapsWaitForRefresh || qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        return;
+    qputenv("QSG_RENDER_LOOP", "basic");
+}
+
 TavrelPlayerApp::TavrelPlayerApp(std::unique_ptr<SingleInstance> singleInstance)
     : m_delegate(std::make_unique<AppDelegate>()), m_singleInstance(std::move(singleInstance))
 {
@@ -127,6 +135,8 @@ bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
     // mpv's render context first, then the files: mpv opens and decodes the
     // first one while the views are being built.
     m_delegate->createVideoLayer();
+    const MPVVideoLayer* layer = m_delegate->videoLayer();
+    chooseRenderLoop(!(layer && layer->rastersInSoftware()));
     if (const QList<QUrl> urls = fileURLs(fileArguments); !urls.isEmpty())
         m_delegate->application(urls);
 
