@@ -124,9 +124,9 @@ private Q_SLOTS:
         QVERIFY(decoder()->renderContext() != nullptr);
     }
 
-    // Left to itself, mpv draws on the CPU exactly where OpenGL is rasterized
-    // there (as under Xvfb here); asked to, it draws either way.
-    void drawsOnTheCPUWhereOpenGLRastersThere()
+    // Left to itself, mpv draws with OpenGL (its software renderer cannot
+    // rotate); asked to, it draws either way.
+    void drawsWithOpenGLUnlessAskedOtherwise()
     {
         QFETCH_GLOBAL(int, route);
         QCOMPARE(layer->rendersInSoftware(), MPVVideoLayer::Route(route) == MPVVideoLayer::Route::Software);
@@ -134,7 +134,7 @@ private Q_SLOTS:
         MPVVideoLayer::setRoute(MPVVideoLayer::Route::Automatic);
         makePlayer();
         QVERIFY(layer->hasRenderContext());
-        QCOMPARE(layer->rendersInSoftware(), layer->rastersInSoftware());
+        QVERIFY(!layer->rendersInSoftware());
         qInfo("OpenGL rasterized on the CPU: %s", layer->rastersInSoftware() ? "yes" : "no");
     }
 
