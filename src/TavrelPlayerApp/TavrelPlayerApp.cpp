@@ -12,11 +12,13 @@
 
 #include "Core/Engine/PlaybackEngine.h"
 #include "Core/Model/WindowState.h"
+#include "Core/Renderer/MPVVideoLayer.h"
 #include "Core/Renderer/MPVVideoView.h"
 #include "UI/Components/ControlMath.h"
 #include "UI/Components/SeekBarModel.h"
 #include "UI/Components/ShownItemsAccessibility.h"
 #include "UI/Components/SpringEasing.h"
+#include "UI/Components/SoftShadowView.h"
 #include "UI/Components/ThumbnailImageView.h"
 #include "UI/Player/ControlBarModel.h"
 #include "UI/Player/DisplayedImageView.h"
@@ -75,6 +77,7 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterType<ControlBarModel>(uri, 1, 0, "ControlBarModel");
     qmlRegisterType<SeekBarModel>(uri, 1, 0, "SeekBarModel");
     qmlRegisterType<ThumbnailImageView>(uri, 1, 0, "ThumbnailImageView");
+    qmlRegisterType<SoftShadowView>(uri, 1, 0, "SoftShadowView");
     qmlRegisterSingletonType<ControlMath>(uri, 1, 0, "ControlMath",
                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new ControlMath; });
     qmlRegisterUncreatableType<ThumbnailGenerator>(uri, 1, 0, "ThumbnailGenerator",
@@ -107,6 +110,13 @@ void TavrelPlayerApp::registerQmlTypes()
     qmlRegisterUncreatableType<RecentFilesMenu>(uri, 1, 0, "RecentFilesMenu", QStringLiteral("made by the delegate"));
 }
 
+void TavrelPlayerApp::chooseRenderLoop(bool swapsWaitForRefresh)
+{
+    if (swapsWaitForRefresh || qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        return;
+    qputenv("QSG_RENDER_LOOP", "basic");
+}
+
 TavrelPlayerApp::TavrelPlayerApp(std::unique_ptr<SingleInstance> singleInstance)
     : m_delegate(std::make_unique<AppDelegate>()), m_singleInstance(std::move(singleInstance))
 {
@@ -137,6 +147,8 @@ bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
     // mpv's render context first, then the files: mpv opens and decodes the
     // first one while the views are being built.
     m_delegate->createVideoLayer();
+    const MPVVideoLayer* layer = m_delegate->videoLayer();
+    chooseRenderLoop(!(layer && layer->rastersInSoftware()));
     if (const QList<QUrl> urls = fileURLs(fileArguments); !urls.isEmpty())
         m_delegate->application(urls);
 

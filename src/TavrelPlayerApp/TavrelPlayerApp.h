@@ -22,6 +22,13 @@ public:
     static void configureApplication(const char* version);
     // The C++ types the views use.
     static void registerQmlTypes();
+    // Qt's threaded render loop steps its animations by one display refresh
+    // for every frame it draws. Where swaps do not wait for the refresh (a CPU
+    // rasterizer: Xvfb, virtual machines, remote displays) frames come faster
+    // and every animation ends early; the basic loop advances them by the
+    // clock instead, at the refresh rate. Takes effect before the first
+    // window, when Qt picks its loop; a QSG_RENDER_LOOP of the user's stays.
+    static void chooseRenderLoop(bool swapsWaitForRefresh);
 
     // With the session's single instance when this start has claimed it
     // already; without, `start()` listens itself.

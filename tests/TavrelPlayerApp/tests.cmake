@@ -23,3 +23,5 @@ add_dependencies(tst_PlayerProcess tavrelplayer)
 if(TAVREL_SANITIZE)
   target_compile_definitions(tst_PlayerProcess PRIVATE TAVREL_SANITIZE_BUILD)
 endif()
+tavrel_add_test(NAME tst_AnimationTiming LABEL gui SOURCES ${TEST_DIR}/tst_AnimationTiming.cpp
+  LIBS tavrel_ui tavrel_uiplugin TIMEOUT 120 ${TAVREL_GL_TEST_ENV})

@@ -77,6 +77,9 @@ constexpr OptionValue kOptions[] = {
     {kOptSubAuto, "fuzzy"},
     {kOptHrSeek, "yes"},
     {kOptHrSeekFramedrop, "yes"},
+    // The software renderer scales as the OpenGL one does (bilinear), which
+    // also costs the least.
+    {kOptZimgScaler, "bilinear"},
     // A local file that is really a playlist of references must not make
     // libmpv open network addresses it names.
     {kOptAccessReferences, "no"},
@@ -216,9 +219,27 @@ void MPVDecoder::initRenderContext(GetProcAddress getProcAddress, void* x11Displ
     if (waylandDisplay)
         params.push_back({MPV_RENDER_PARAM_WL_DISPLAY, waylandDisplay});
     params.push_back({MPV_RENDER_PARAM_INVALID, nullptr});
+    createRenderContext(params.data());
+}
 
+void MPVDecoder::initSoftwareRenderContext()
+{
+    if (!m_mpv || m_renderContext.load())
+        return;
+    static char* const apiTypeSoftware = strdup(MPV_RENDER_API_TYPE_SW);
+    int advancedControl = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, apiTypeSoftware},
+        {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advancedControl},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    createRenderContext(params);
+}
+
+void MPVDecoder::createRenderContext(mpv_render_param* params)
+{
     mpv_render_context* context = nullptr;
-    const int status = mpv_render_context_create(&context, m_mpv, params.data());
+    const int status = mpv_render_context_create(&context, m_mpv, params);
     if (status < 0) {
         Log::line(kTag, std::string("mpv_render_context_create failed: ") + mpv_error_string(status));
         return;

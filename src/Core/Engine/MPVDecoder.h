@@ -84,6 +84,11 @@ public:
     // Runs on the thread that owns the current OpenGL context, with it current.
     // The display handles let "hwdec=auto" reach VA-API; either may be null.
     void initRenderContext(GetProcAddress getProcAddress, void* x11Display = nullptr, void* waylandDisplay = nullptr);
+    // A render context that draws into memory on the CPU (mpv's software
+    // renderer), for where OpenGL itself is rasterized on the CPU: there
+    // scaling and converting the frame on the CPU costs a fraction of running
+    // mpv's shaders. Runs on the thread that renders.
+    void initSoftwareRenderContext();
     // Frees the render context; on the same thread, with the same context current.
     void freeRenderContext();
     // Forgets the render context without freeing it, for when its OpenGL
@@ -159,6 +164,8 @@ Q_SIGNALS:
 
 private:
     friend class MPVEventPump;
+
+    void createRenderContext(mpv_render_param* params);
 
     struct PropertyValue
     {

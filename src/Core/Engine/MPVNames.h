@@ -25,6 +25,7 @@ inline constexpr const char* kOptSubAuto = "sub-auto";
 inline constexpr const char* kOptHrSeek = "hr-seek";
 inline constexpr const char* kOptHrSeekFramedrop = "hr-seek-framedrop";
 inline constexpr const char* kOptAccessReferences = "access-references";
+inline constexpr const char* kOptZimgScaler = "zimg-scaler";
 
 // Properties
 inline constexpr const char* kPause = "pause";

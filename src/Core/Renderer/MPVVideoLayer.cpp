@@ -4,6 +4,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
 
 #include <mpv/render_gl.h>
@@ -11,6 +12,10 @@
 #include "Core/Engine/MPVDecoder.h"
 #include "Platform/Log.h"
 #include "Platform/WindowSystem.h"
+
+#ifndef GL_TEXTURE_SWIZZLE_A
+#define GL_TEXTURE_SWIZZLE_A 0x8E45
+#endif
 
 namespace {
 
@@ -26,6 +31,30 @@ void* getProcAddress(void*, const char* name)
     if (!context || !name)
         return nullptr;
     return reinterpret_cast<void*>(context->getProcAddress(QByteArray(name)));
+}
+
+// Mesa's CPU rasterizers name themselves in the renderer string.
+bool isSoftwareRenderer(const QByteArray& renderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "SWR", "Software Rasterizer"}) {
+        if (renderer.contains(name))
+            return true;
+    }
+    return false;
+}
+
+MPVVideoLayer::Route& routeOfNewLayers()
+{
+    static MPVVideoLayer::Route route = MPVVideoLayer::Route::Automatic;
+    return route;
+}
+
+// mpv's software renderer is fastest with lines and memory aligned to 64 bytes.
+constexpr size_t kPixelAlignment = 64;
+
+size_t alignedStride(int width)
+{
+    return (size_t(width) * 4 + kPixelAlignment - 1) / kPixelAlignment * kPixelAlignment;
 }
 
 // Every layer that exists, for views to find the one of their decoder. GUI thread.
@@ -44,6 +73,11 @@ struct MPVVideoLayer::UpdateGate
     std::mutex mutex;
     MPVVideoLayer* layer = nullptr;
 };
+
+void MPVVideoLayer::setRoute(Route route)
+{
+    routeOfNewLayers() = route;
+}
 
 MPVVideoLayer::MPVVideoLayer(MPVDecoder* decoder, QObject* parent)
     : QObject(parent), m_decoder(decoder), m_updateGate(std::make_shared<UpdateGate>())
@@ -115,6 +149,7 @@ MPVVideoLayer::~MPVVideoLayer()
             if (m_context && m_context->makeCurrent(m_surface.get())) {
                 for (auto& framebuffer : m_framebuffers)
                     framebuffer.reset();
+                deleteTextures();
                 m_context->doneCurrent();
             } else {
                 // Deleting them would call OpenGL without a current context.
@@ -154,8 +189,17 @@ void MPVVideoLayer::initializeOnGLThread(void* x11Display, void* waylandDisplay)
         Log::line(kTag, "could not make the OpenGL context current");
         return;
     }
+    const auto* renderer = reinterpret_cast<const char*>(m_context->functions()->glGetString(GL_RENDERER));
+    m_rastersInSoftware.store(renderer && isSoftwareRenderer(QByteArray(renderer)));
+    const Route route = routeOfNewLayers();
+    const bool software = route == Route::Software;
     MPVDecoder* decoder = m_decoder.data();
-    decoder->initRenderContext(&getProcAddress, x11Display, waylandDisplay);
+    if (software)
+        decoder->initSoftwareRenderContext();
+    else
+        decoder->initRenderContext(&getProcAddress, x11Display, waylandDisplay);
+    m_rendersInSoftware.store(software && decoder->renderContext());
+    Log::line(kTag, software ? "mpv draws on the CPU" : "mpv draws with OpenGL");
     m_renderContext = decoder->renderContext();
     m_hasRenderContext.store(m_renderContext != nullptr);
 }
@@ -207,7 +251,18 @@ void MPVVideoLayer::renderPass()
     const int index = m_frames->takeFreeSlot();
     if (index < 0)
         return;
-    std::unique_ptr<QOpenGLFramebufferObject>& framebuffer = m_framebuffers[size_t(index)];
+    const unsigned int texture = m_rendersInSoftware.load() ? renderInSoftware(index, size) : renderWithOpenGL(index, size);
+    if (!texture)
+        return;
+    m_frames->publish(index, texture, size);
+    mpv_render_context_report_swap(m_renderContext);
+    m_frameCount.fetch_add(1);
+    Q_EMIT frameReady();
+}
+
+unsigned int MPVVideoLayer::renderWithOpenGL(int slot, const QSize& size)
+{
+    std::unique_ptr<QOpenGLFramebufferObject>& framebuffer = m_framebuffers[size_t(slot)];
     if (!framebuffer || framebuffer->size() != size) {
         framebuffer = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::NoAttachment,
                                                                  GL_TEXTURE_2D, GL_RGBA8);
@@ -223,10 +278,70 @@ void MPVVideoLayer::renderPass()
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(m_renderContext, params);
-    m_frames->publish(index, framebuffer->texture(), size);
-    mpv_render_context_report_swap(m_renderContext);
-    m_frameCount.fetch_add(1);
-    Q_EMIT frameReady();
+    return framebuffer->texture();
+}
+
+unsigned int MPVVideoLayer::renderInSoftware(int slot, const QSize& size)
+{
+    const size_t stride = alignedStride(size.width());
+    const size_t bytes = stride * size_t(size.height());
+    if (!m_pixels || m_pixelBytes != bytes) {
+        m_pixels.reset(static_cast<unsigned char*>(std::aligned_alloc(kPixelAlignment, bytes)));
+        m_pixelBytes = m_pixels ? bytes : 0;
+        if (!m_pixels)
+            return 0;
+    }
+    int surfaceSize[2] = {size.width(), size.height()};
+    size_t surfaceStride = stride;
+    static char pixelFormat[] = "rgb0";
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, surfaceSize},
+        {MPV_RENDER_PARAM_SW_FORMAT, pixelFormat},
+        {MPV_RENDER_PARAM_SW_STRIDE, &surfaceStride},
+        {MPV_RENDER_PARAM_SW_POINTER, m_pixels.get()},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_render(m_renderContext, params) < 0)
+        return 0;
+
+    // Rows from the top, as the scene graph samples a texture uploaded from
+    // memory; the fourth byte of each pixel is undefined, so alpha reads 1.
+    QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    UploadedTexture& texture = m_textures[size_t(slot)];
+    if (!texture.id) {
+        gl->glGenTextures(1, &texture.id);
+        gl->glBindTexture(GL_TEXTURE_2D, texture.id);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    } else {
+        gl->glBindTexture(GL_TEXTURE_2D, texture.id);
+    }
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(stride / 4));
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (texture.size != size) {
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         m_pixels.get());
+        texture.size = size;
+    } else {
+        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                            m_pixels.get());
+    }
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    return texture.id;
+}
+
+void MPVVideoLayer::deleteTextures()
+{
+    QOpenGLFunctions* gl = m_context->functions();
+    for (UploadedTexture& texture : m_textures) {
+        if (texture.id)
+            gl->glDeleteTextures(1, &texture.id);
+        texture = {};
+    }
 }
 
 void MPVVideoLayer::releaseRenderContext()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,18 @@ class MPVVideoLayer : public QObject
     Q_OBJECT
 
 public:
+    // How mpv draws its frames: with OpenGL into framebuffers, or on the CPU
+    // into memory that is then uploaded into the textures the views show.
+    // Where OpenGL is rasterized on the CPU as well, the CPU route costs a
+    // fraction of running mpv's shaders, but libmpv 0.35's software renderer
+    // cannot rotate: its render API announces rotation and then crops the
+    // unrotated frame out of bounds, which aborts the process at the first
+    // quarter turn. Until rotation reaches it as a video filter, Automatic
+    // is OpenGL and the CPU route is taken only when asked for.
+    enum class Route { Automatic, OpenGL, Software };
+    // The route of layers made from now on (tests draw both ways).
+    static void setRoute(Route route);
+
     // Starts the GL thread and creates mpv's render context there before
     // returning, so that a file can be loaded right after.
     explicit MPVVideoLayer(MPVDecoder* decoder, QObject* parent = nullptr);
@@ -48,6 +61,12 @@ public:
 
     // Whether mpv's render context exists and is drawn by this layer.
     bool hasRenderContext() const { return m_hasRenderContext.load(); }
+    // Whether OpenGL is rasterized on the CPU (llvmpipe and its kin): such
+    // drivers present a frame as soon as it is drawn, never waiting for the
+    // display's refresh.
+    bool rastersInSoftware() const { return m_rastersInSoftware.load(); }
+    // Whether mpv draws on the CPU (the software route).
+    bool rendersInSoftware() const { return m_rendersInSoftware.load(); }
 
     // Queues one pass on the GL thread. A pass always lets mpv update its
     // render state; it draws when mpv has a frame or when forced.
@@ -79,7 +98,11 @@ private:
 
     void initializeOnGLThread(void* x11Display, void* waylandDisplay);
     void renderPass();
+    // Draws a frame into `slot`'s texture; its texture id, or 0.
+    unsigned int renderWithOpenGL(int slot, const QSize& size);
+    unsigned int renderInSoftware(int slot, const QSize& size);
     void releaseOnGLThread();
+    void deleteTextures();
 
     QPointer<MPVDecoder> m_decoder;
     QThread m_thread;
@@ -88,6 +111,8 @@ private:
     std::unique_ptr<QOpenGLContext> m_context; // created, current and destroyed on m_thread
     mpv_render_context* m_renderContext = nullptr; // GL thread only
     std::atomic<bool> m_hasRenderContext{false};
+    std::atomic<bool> m_rastersInSoftware{false};
+    std::atomic<bool> m_rendersInSoftware{false};
     std::atomic<bool> m_forceDraw{false};
     std::atomic<bool> m_passQueued{false};
     std::shared_ptr<UpdateGate> m_updateGate;
@@ -95,6 +120,19 @@ private:
     const std::shared_ptr<VideoFrameSlots> m_frames = std::make_shared<VideoFrameSlots>();
     // The framebuffers of the slots, GL thread only.
     std::array<std::unique_ptr<QOpenGLFramebufferObject>, VideoFrameSlots::kMaximumCount> m_framebuffers;
+    // The software route's textures and the memory mpv draws into, GL thread only.
+    struct UploadedTexture
+    {
+        unsigned int id = 0;
+        QSize size;
+    };
+    std::array<UploadedTexture, VideoFrameSlots::kMaximumCount> m_textures;
+    struct FreeDeleter
+    {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, FreeDeleter> m_pixels;
+    size_t m_pixelBytes = 0;
     std::atomic<quint64> m_frameCount{0};
 
     mutable std::mutex m_mutex; // guards what follows

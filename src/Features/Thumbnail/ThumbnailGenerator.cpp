@@ -73,9 +73,15 @@ namespace {
 // 1080p file) free but kept in the malloc arena of the thread that ran it; a
 // walk spread over the threads of the shared pool, which it uses in turn,
 // would keep that much on every one of them.
+// It runs at the idle priority (SCHED_IDLE on Linux): its decodes take only
+// CPU time that nothing else wants, so playing never waits for them.
 struct PregenerationPool : QThreadPool
 {
-    PregenerationPool() { setMaxThreadCount(1); }
+    PregenerationPool()
+    {
+        setMaxThreadCount(1);
+        setThreadPriority(QThread::IdlePriority);
+    }
 };
 
 QThreadPool* pregenerationPool()

@@ -1,9 +1,8 @@
 import QtQuick
 
-// A drop shadow of `sourceItem`, made the first time it shows and kept from then
-// on. Making a drop shadow loads the effects module and bakes its blur
-// shader, which takes several MB that stay taken; a shadow of something that
-// shows only under the pointer need not cost that in a player nobody points at.
+// A drop shadow of `sourceItem`, a Rectangle (its size and corner radius give
+// the shape), made the first time it shows and kept from then on: a shadow of
+// something that shows only under the pointer costs nothing until then.
 BuiltWhenShown {
     property Item sourceItem
     property real radius

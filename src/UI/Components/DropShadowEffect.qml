@@ -1,13 +1,20 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import TavrelPlayer
 
-// The shadow a DeferredDropShadow makes, with its settings. In a file of its
-// own, loaded by name, so that the effects module is loaded only with it.
-DropShadow {
-    source: parent ? parent.sourceItem : null
-    radius: parent ? parent.radius : 0
-    samples: parent ? parent.samples : 0
-    color: parent ? parent.color : "transparent"
-    horizontalOffset: parent ? parent.horizontalOffset : 0
-    verticalOffset: parent ? parent.verticalOffset : 0
+// The shadow a DeferredDropShadow makes, with its settings: the rounded shape
+// of its source (a Rectangle), blurred on the CPU once for each size, so that
+// showing it compiles no effect shader. The loader sizes this item to the
+// source; the shadow reaches beyond it by the blur.
+Item {
+    SoftShadowView {
+        readonly property Item shape: parent.parent ? parent.parent.sourceItem : null
+        objectName: "softShadow"
+        cornerRadius: shape ? shape.radius : 0
+        blurRadius: parent.parent ? parent.parent.radius : 0
+        color: parent.parent ? parent.parent.color : "transparent"
+        x: (parent.parent ? parent.parent.horizontalOffset : 0) - margin
+        y: (parent.parent ? parent.parent.verticalOffset : 0) - margin
+        width: parent.width + 2 * margin
+        height: parent.height + 2 * margin
+    }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import TavrelPlayer
 
 // The card over the seek bar: the frame near the pointed time in a dark
@@ -26,11 +25,12 @@ Column {
         width: card.previewWidth
         height: card.boxHeight
 
+        // The shape the shadow falls from.
         Rectangle {
             id: boxShape
             anchors.fill: parent
             radius: 12
-            color: "transparent"
+            color: Theme.black
             visible: false
         }
         DeferredDropShadow {
@@ -42,11 +42,11 @@ Column {
             horizontalOffset: 0
             verticalOffset: 4
         }
+        // Clipped to the box's rounded corners: the placeholder by its own
+        // corners, the image by the rounded box it draws itself into.
         Item {
             id: box
             anchors.fill: parent
-            layer.enabled: true
-            layer.effect: OpacityMask { maskSource: Rectangle { width: box.width; height: box.height; radius: 12 } }
             Rectangle {
                 objectName: "previewPlaceholder"
                 anchors.centerIn: parent
@@ -62,6 +62,8 @@ Column {
                 width: card.previewWidth
                 height: card.imageHeight
                 image: card.image
+                clipRect: Qt.rect(0, (height - box.height) / 2, box.width, box.height)
+                clipRadius: 12
                 opacity: hasImage ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut } }
             }

@@ -98,7 +98,20 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { makePlayer(); }
+    // Every behaviour both ways mpv can draw: with OpenGL, and on the CPU.
+    void initTestCase_data()
+    {
+        QTest::addColumn<int>("route");
+        QTest::newRow("OpenGL") << int(MPVVideoLayer::Route::OpenGL);
+        QTest::newRow("CPU") << int(MPVVideoLayer::Route::Software);
+    }
+
+    void init()
+    {
+        QFETCH_GLOBAL(int, route);
+        MPVVideoLayer::setRoute(MPVVideoLayer::Route(route));
+        makePlayer();
+    }
 
 
     void cleanup() { dropPlayer(); }
@@ -109,6 +122,20 @@ private Q_SLOTS:
         QCOMPARE(MPVVideoLayer::forDecoder(decoder()), layer.get());
         QVERIFY(view->videoLayer()->hasRenderContext());
         QVERIFY(decoder()->renderContext() != nullptr);
+    }
+
+    // Left to itself, mpv draws with OpenGL (its software renderer cannot
+    // rotate); asked to, it draws either way.
+    void drawsWithOpenGLUnlessAskedOtherwise()
+    {
+        QFETCH_GLOBAL(int, route);
+        QCOMPARE(layer->rendersInSoftware(), MPVVideoLayer::Route(route) == MPVVideoLayer::Route::Software);
+        dropPlayer();
+        MPVVideoLayer::setRoute(MPVVideoLayer::Route::Automatic);
+        makePlayer();
+        QVERIFY(layer->hasRenderContext());
+        QVERIFY(!layer->rendersInSoftware());
+        qInfo("OpenGL rasterized on the CPU: %s", layer->rastersInSoftware() ? "yes" : "no");
     }
 
     void viewIsBlackUntilTheFirstFrame()

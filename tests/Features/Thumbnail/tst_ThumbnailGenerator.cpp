@@ -2,7 +2,11 @@
 #include <limits>
 #include <optional>
 
+#include <sched.h>
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -48,6 +52,24 @@ bool fillBuckets(ThumbnailGenerator& generator, const QList<qint64>& keys)
     for (const qint64 key : keys)
         generator.thumbnail(double(key) * 2 + 0.5);
     return waitUntil([&] { return !generator.hasPending(); }, 10000) && generator.cachedKeys() == keys;
+}
+
+// How many threads of this process are in the idle scheduling class.
+int idleThreads()
+{
+    int count = 0;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses, from the state (field 3) on; the policy is field 41.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 38 && fields[38].trimmed().toInt() == SCHED_IDLE)
+            ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -318,6 +340,20 @@ private Q_SLOTS:
         // The walk leaves the hover state alone.
         QCOMPARE(generator.lastDisplayedKey(), -1);
         QVERIFY(generator.lastImage().isNull());
+    }
+
+    // The walk decodes at the idle priority, the decodes asked for by a hover do not.
+    void pregenerationDecodesAtIdlePriority()
+    {
+        ThumbnailGenerator generator;
+        generator.setup(fixtureUrl("long.mp4"), 30.0);
+        QVERIFY(waitUntil([&] { return generator.cachedKeys().size() >= 2; }, 10000));
+        QCOMPARE(idleThreads(), 1);
+        // Decodes on demand, beside the walk, run on threads of normal priority.
+        for (const double t : {9.0, 15.0, 21.0, 27.0})
+            generator.thumbnail(t);
+        QVERIFY(waitUntil([&] { return !generator.hasPending(); }, 10000));
+        QCOMPARE(idleThreads(), 1);
     }
 
     void pregenerationSkipsABucketFilledOnDemand()

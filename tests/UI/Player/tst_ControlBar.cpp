@@ -463,6 +463,45 @@ private Q_SLOTS:
         QCOMPARE(built(), 2);
     }
 
+    // The card casts a shadow of black 0.5 blurred by 12 and moved 4 down:
+    // around its box, darker below the box than above it, gone 16 px away.
+    // The first hover shows it soon: nothing on the way compiles an effect.
+    void previewCardCastsItsShadowSoonAfterTheFirstHover()
+    {
+        root->setProperty("backdrop", QColor(Qt::white)); // a shadow on black would not show
+        show(832);
+        loadPaused("long.mp4");
+        const QImage before = window->grabWindow();
+
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseMove(window.get(), QPoint(seekX(0.5), seekY()));
+        QQuickItem* box = nullptr;
+        // Drawn: the placeholder's black 0.5 over the white backdrop at the box's middle.
+        QImage shown;
+        QTRY_VERIFY((box = item("previewBox")) && box->isVisible() && (shown = window->grabWindow(),
+            grey(shown, box->mapToScene(QPointF(box->width() / 2, box->height() / 2))) < 160));
+        const qint64 firstShown = clock.elapsed();
+        qInfo("first hover to the card drawn: %lld ms", firstShown);
+        QVERIFY2(firstShown < 400, qPrintable(QString::number(firstShown)));
+
+        const QImage after = window->grabWindow();
+        auto darkening = [&](QPointF inBox) {
+            const QPointF p = box->mapToScene(inBox);
+            return grey(before, p) - grey(after, p);
+        };
+        const double w = box->width(), h = box->height();
+        // Beside the box, half-way down: the blur reaches out on both sides alike.
+        QVERIFY2(darkening({-3, h / 2}) >= 15, qPrintable(QString::number(darkening({-3, h / 2}))));
+        QVERIFY2(std::abs(darkening({-3, h / 2}) - darkening({w + 2, h / 2})) <= 6,
+                 qPrintable(QStringLiteral("%1 %2").arg(darkening({-3, h / 2})).arg(darkening({w + 2, h / 2}))));
+        // Below the box (clear of the time capsule) more than above it: the offset.
+        const double below = darkening({30, h + 3}), above = darkening({30, -4});
+        QVERIFY2(below >= 25 && below > above + 10, qPrintable(QStringLiteral("below %1 above %2").arg(below).arg(above)));
+        // Beyond the blur's reach the backdrop is untouched.
+        QVERIFY2(std::abs(darkening({-16, h / 2})) <= 3, qPrintable(QString::number(darkening({-16, h / 2}))));
+    }
+
     void previewCardOnANarrowBarStaysAtOnePlace()
     {
         show(232); // a 200-wide seek bar
