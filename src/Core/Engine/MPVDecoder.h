@@ -137,13 +137,12 @@ public:
     // teardown") while the caller takes the rest of the application down.
     // The render context's releaser runs on that thread. GUI thread.
     void beginShutdown();
-    // A shutdown began: every wait for mpv fails from here on.
+    // A shutdown began: every wait for mpv fails from here on, and a wait it
+    // ended is no failure to tell.
     bool isShuttingDown() const { return m_isShuttingDown; }
     // Blocks until a shutdown that began is over; returns at once when none
     // began. Whatever the releaser needs must live until then.
     void waitForShutdown();
-    // True from the start of a shutdown on: a wait it ended is no failure to tell.
-    bool isShuttingDown() const { return m_isShuttingDown; }
 
     // How long load() waits for mpv to open or reject a file; a load that
     // gives up stops mpv's opening of it.
