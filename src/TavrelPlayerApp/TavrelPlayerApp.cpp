@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/PlaybackEngine.h"
 #include "Core/Model/WindowState.h"
 #include "Core/Renderer/MPVVideoLayer.h"
@@ -127,6 +128,13 @@ TavrelPlayerApp::~TavrelPlayerApp()
 {
     m_singleInstance.reset();
     m_qml.reset();
+}
+
+bool TavrelPlayerApp::stop(std::chrono::milliseconds patience)
+{
+    m_singleInstance.reset();
+    m_qml.reset();
+    return m_delegate->engine()->decoder()->waitForShutdown(QDeadlineTimer(patience));
 }
 
 QList<QByteArray> TavrelPlayerApp::fileArguments(int argc, char** argv)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <QQmlApplicationEngine>
@@ -46,6 +47,14 @@ public:
     // open requests of later starts, and opens the file arguments; false when
     // the views do not load.
     bool start(const QList<QByteArray>& fileArguments = {});
+
+    // After the event loop: takes no more requests of later starts, takes the
+    // views down and waits for mpv to close, at most `patience` once the
+    // views are gone. False when mpv's core is still busy then; the rest of
+    // the player must then stay as it is, for mpv's threads still reach it.
+    bool stop(std::chrono::milliseconds patience);
+    // How long a quit waits for mpv before the process ends without it.
+    static constexpr std::chrono::milliseconds kMPVClosePatience{1000};
 
     AppDelegate* delegate() const { return m_delegate.get(); }
     QQuickWindow* playerWindow() const;

@@ -1,6 +1,10 @@
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "Platform/Log.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
@@ -34,5 +38,16 @@ int main(int argc, char* argv[])
     TavrelPlayerApp player(std::move(singleInstance));
     if (!player.start(files))
         return 1;
-    return app.exec();
+    const int status = app.exec();
+    if (!player.stop(TavrelPlayerApp::kMPVClosePatience)) {
+        // mpv's core is busy (reading a large subtitle takes many seconds) and
+        // closes only when it is done. Nothing is left to write: the settings
+        // and the database are written as they change, and the socket is
+        // gone. The process ends here, with everything mpv's threads still
+        // reach left in place.
+        Log::line("App", "mpv is still busy: quitting without waiting for it to close");
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -27,6 +27,8 @@ constexpr qint64 kQuitWithinMs = 3000;
 #else
 constexpr qint64 kQuitWithinMs = 1000;
 #endif
+// A player whose mpv is busy waits a second for it before it ends without it.
+constexpr qint64 kBusyQuitWithinMs = kQuitWithinMs + 1000;
 
 // Sets environment variables (or removes them, for a null value) while it
 // lives; the children started meanwhile inherit them.
@@ -148,6 +150,46 @@ private Q_SLOTS:
         QCOMPARE(player.exitCode(), 0);
         QVERIFY2(elapsed < kQuitWithinMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
         QVERIFY(!QFile::exists(socket));
+    }
+
+    // A large subtitle beside the video, which mpv's core reads for many
+    // seconds as it opens the file: a termination signal meanwhile still ends
+    // the player at once and normally, and a later start becomes the player.
+    void quittingWhileMPVReadsALargeSubtitleEndsTheProcessAtOnce()
+    {
+        const QByteArray video = copyOfFixture(QStringLiteral("long.mp4"), "busy.mp4");
+        const QString generated = largeSubtitle(2000000);
+        QVERIFY(!generated.isEmpty());
+        const QByteArray subtitle = video.chopped(4) + ".srt";
+        ::unlink(subtitle.constData());
+        QVERIFY(QFile::rename(generated, QFile::decodeName(subtitle)));
+        const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tavrelplayer.socket");
+
+        ChildProcess player;
+        QVERIFY(player.start(TAVREL_APP_PATH, {video}));
+        QVERIFY2(waitUntil([&] { return holdsOpen(player, subtitle) || !player.isRunning(); }, 15000),
+                 player.output().constData());
+        QVERIFY(QFile::exists(socket));
+
+        QElapsedTimer clock;
+        clock.start();
+        player.sendSignal(SIGTERM);
+        QVERIFY2(player.waitForExit(30000), player.output().constData());
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(player.exitedNormally(), qPrintable(QStringLiteral("ended by signal %1").arg(player.terminatingSignal())));
+        QCOMPARE(player.exitCode(), 0);
+        QVERIFY2(elapsed < kBusyQuitWithinMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+        QVERIFY(!QFile::exists(socket));
+
+        // The next start plays the file itself.
+        const QByteArray other = QFile::encodeName(fixture(QStringLiteral("video.mp4")));
+        ChildProcess next;
+        QVERIFY(next.start(TAVREL_APP_PATH, {other}));
+        QVERIFY2(waitUntil([&] { return holdsOpen(next, other) || !next.isRunning(); }, 15000),
+                 next.output().constData());
+        next.sendSignal(SIGTERM);
+        QVERIFY(next.waitForExit(10000));
+        QCOMPARE(next.exitCode(), 0);
     }
 
     // Without a session bus (no address, nothing in the runtime folder) the

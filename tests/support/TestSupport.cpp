@@ -34,6 +34,26 @@ QString scratchDir(const QString& name)
     return dir.absoluteFilePath(name);
 }
 
+QString largeSubtitle(int cues)
+{
+    const QString path = QDir(scratchDir(QStringLiteral("large-subtitle"))).filePath("large.srt");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray text;
+    text.reserve(cues * 64);
+    for (int i = 0; i < cues; ++i) {
+        const int ms = i * 10;
+        const auto stamp = [](int t) {
+            return QString::asprintf("%02d:%02d:%02d,%03d", t / 3600000, t / 60000 % 60, t / 1000 % 60, t % 1000).toLatin1();
+        };
+        text += QByteArray::number(i + 1) + '\n' + stamp(ms) + " --> " + stamp(ms + 9) + "\nline " +
+                QByteArray::number(i) + " of the cues\n\n";
+    }
+    file.write(text);
+    return path;
+}
+
 QByteArray copyOfFixture(const QString& fixtureName, const QByteArray& name)
 {
     const QByteArray path = QFile::encodeName(scratchDir(QStringLiteral("named copies"))) + '/' + name;

@@ -24,6 +24,10 @@ QString scratchDir(const QString& name);
 // a scratch folder; its path.
 QByteArray copyOfFixture(const QString& fixtureName, const QByteArray& name);
 
+// A subtitle file of many short cues that takes mpv's core seconds to read,
+// in a scratch folder; its path, empty when it could not be written.
+QString largeSubtitle(int cues);
+
 // Processes events until the predicate holds or the timeout passes.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 

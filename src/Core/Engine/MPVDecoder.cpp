@@ -306,10 +306,17 @@ void MPVDecoder::beginShutdown()
 
 void MPVDecoder::waitForShutdown()
 {
+    waitForShutdown(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+bool MPVDecoder::waitForShutdown(QDeadlineTimer deadline)
+{
     if (!m_teardownThread)
-        return;
-    m_teardownThread->wait();
+        return true;
+    if (!m_teardownThread->wait(deadline))
+        return false;
     m_teardownThread.reset();
+    return true;
 }
 
 void MPVDecoder::closeHandle(mpv_handle* handle)

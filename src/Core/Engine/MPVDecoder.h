@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <mpv/client.h>
@@ -143,6 +144,11 @@ public:
     // Blocks until a shutdown that began is over; returns at once when none
     // began. Whatever the releaser needs must live until then.
     void waitForShutdown();
+    // The same wait, given up when the deadline passes: false when mpv's
+    // core is still closing then (it can be busy for many seconds, reading a
+    // large subtitle). The teardown then goes on, and whatever the releaser
+    // needs must still live; only the end of the process may stop it.
+    bool waitForShutdown(QDeadlineTimer deadline);
 
     // How long load() waits for mpv to open or reject a file; a load that
     // gives up stops mpv's opening of it.

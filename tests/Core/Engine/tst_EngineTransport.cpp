@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 
 using testsupport::fixture;
+using testsupport::largeSubtitle;
 using testsupport::waitUntil;
 
 namespace {
@@ -35,27 +36,6 @@ double mpvTime(PlaybackEngine& e)
 QUrl media(const char* name)
 {
     return QUrl::fromLocalFile(fixture(QString::fromLatin1(name)));
-}
-
-// A subtitle file of many short cues that takes mpv's core seconds to read.
-QString largeSubtitle(int cues)
-{
-    const QString path = QDir(testsupport::scratchDir(QStringLiteral("large-subtitle"))).filePath("large.srt");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    QByteArray text;
-    text.reserve(cues * 64);
-    for (int i = 0; i < cues; ++i) {
-        const int ms = i * 10;
-        const auto stamp = [](int t) {
-            return QString::asprintf("%02d:%02d:%02d,%03d", t / 3600000, t / 60000 % 60, t / 1000 % 60, t % 1000).toLatin1();
-        };
-        text += QByteArray::number(i + 1) + '\n' + stamp(ms) + " --> " + stamp(ms + 9) + "\nline " +
-                QByteArray::number(i) + " of the cues\n\n";
-    }
-    file.write(text);
-    return path;
 }
 
 } // namespace
