@@ -7,6 +7,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTransform>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
@@ -124,9 +125,9 @@ private Q_SLOTS:
         QVERIFY(decoder()->renderContext() != nullptr);
     }
 
-    // Left to itself, mpv draws with OpenGL (its software renderer cannot
-    // rotate); asked to, it draws either way.
-    void drawsWithOpenGLUnlessAskedOtherwise()
+    // Left to itself, mpv draws on the CPU exactly where OpenGL is rasterized
+    // there (as under Xvfb here); asked to, it draws either way.
+    void drawsOnTheCPUWhereOpenGLRastersThere()
     {
         QFETCH_GLOBAL(int, route);
         QCOMPARE(layer->rendersInSoftware(), MPVVideoLayer::Route(route) == MPVVideoLayer::Route::Software);
@@ -134,7 +135,7 @@ private Q_SLOTS:
         MPVVideoLayer::setRoute(MPVVideoLayer::Route::Automatic);
         makePlayer();
         QVERIFY(layer->hasRenderContext());
-        QVERIFY(!layer->rendersInSoftware());
+        QCOMPARE(layer->rendersInSoftware(), layer->rastersInSoftware());
         qInfo("OpenGL rasterized on the CPU: %s", layer->rastersInSoftware() ? "yes" : "no");
     }
 
@@ -161,6 +162,42 @@ private Q_SLOTS:
         const QImage grab = grabShownFrame(window.get());
         QCOMPARE(view->pixelSize(), size);
         testbars::verifyUprightBars(grab, QRect(QPoint(0, 0), size));
+    }
+
+    // A quarter turn shows the bars turned, filling a window of the turned
+    // shape; turned back, the grab shows them upright.
+    void rotationTurnsThePicture_data()
+    {
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("90") << 90 << QSize(360, 640);
+        QTest::newRow("180") << 180 << QSize(640, 360);
+        QTest::newRow("270") << 270 << QSize(360, 640);
+    }
+
+    void rotationTurnsThePicture()
+    {
+        QFETCH(int, degrees);
+        QFETCH(QSize, size);
+        showWindow(size);
+        play();
+        engine->setRotation(degrees);
+        // The turn reaches the picture a few frames later.
+        QImage upright;
+        const bool turned = waitUntil(
+            [&] {
+                const QImage grab = grabShownFrame(window.get());
+                if (grab.isNull())
+                    return false;
+                upright = grab.transformed(QTransform().rotate(-degrees));
+                return testbars::darkShare(upright, upright.rect(), true, true) >= 0.5
+                       && testbars::darkShare(upright, upright.rect(), false, true) <= 0.15
+                       && testbars::darkShare(upright, upright.rect(), true, false) <= 0.15;
+            },
+            10000);
+        QVERIFY2(turned, "the picture never showed the turn");
+        testbars::verifyUprightBars(upright, upright.rect());
+        QVERIFY(layer->hasRenderContext());
     }
 
     void resizingRendersAtTheNewSize()
