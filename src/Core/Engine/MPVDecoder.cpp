@@ -461,6 +461,18 @@ void MPVDecoder::setVideoRotation(int degrees)
     applyRotationAndFilters(Writes::Rotation);
 }
 
+void MPVDecoder::setStreamRotation(int degrees)
+{
+    bool rewrite = false;
+    {
+        std::lock_guard lock(m_videoFiltersMutex);
+        rewrite = m_filtersRotate && m_streamRotation != degrees;
+        m_streamRotation = degrees;
+    }
+    if (rewrite)
+        applyRotationAndFilters(Writes::Filters);
+}
+
 void MPVDecoder::setVideoFilters(const QString& chain)
 {
     {
@@ -495,7 +507,7 @@ void MPVDecoder::applyRotationAndFilters(Writes writes)
     const bool rotation = writes != Writes::Filters;
     const bool filters = writes != Writes::Rotation || m_filtersRotate;
     const QByteArray rotate = m_filtersRotate ? QByteArrayLiteral("no") : QByteArray::number(m_videoRotation);
-    const QByteArray vf = (m_filtersRotate ? rotatedFilterChain(m_videoRotation, m_videoFilters) : m_videoFilters).toUtf8();
+    const QByteArray vf = (m_filtersRotate ? rotatedFilterChain(m_streamRotation + m_videoRotation, m_videoFilters) : m_videoFilters).toUtf8();
     const char* rotateText = rotate.constData();
     const char* vfText = vf.constData();
     // Under the lock, so that writes from two threads reach mpv in the order
@@ -972,6 +984,7 @@ void MPVEventPump::handleEvent(const mpv_event& event)
         }
         break;
     case MPV_EVENT_FILE_LOADED: {
+        m_decoder->setStreamRotation(m_decoder->readInt64(kCurrentVideoDemuxRotation).value_or(0));
         QList<MediaTrack> tracks = m_decoder->getTrackList();
         const std::optional<int64_t> aid = m_decoder->readInt64(kAid);
         const std::optional<int64_t> sid = m_decoder->readInt64(kSid);

@@ -131,10 +131,14 @@ public:
     // rotate by themselves, except the software one of libmpv 0.35: it crops
     // the unrotated frame with the rotated rectangle and aborts. With that
     // renderer, quarter turns become a transpose at the head of the chain
-    // and "video-rotate" stays "no" (frames are then rotated before anything
-    // reads them, screenshots included). Any thread.
+    // together with the file's own turn, and "video-rotate" stays "no"
+    // (frames are then rotated before anything reads them, screenshots
+    // included). Any thread.
     void setVideoRotation(int degrees);
     void setVideoFilters(const QString& chain);
+    // The turn the file's video track asks for (its display matrix), which
+    // mpv's renderers add to "video-rotate" by themselves. Any thread.
+    void setStreamRotation(int degrees);
     // The "vf" value for a chain shown with a rotation that filters apply.
     static QString rotatedFilterChain(int degrees, const QString& chain);
 
@@ -252,6 +256,7 @@ private:
     void applyRotationAndFilters(Writes writes);
     std::mutex m_videoFiltersMutex;
     int m_videoRotation = 0;
+    int m_streamRotation = 0;
     QString m_videoFilters;
     bool m_filtersRotate = false;
     // Asynchronous commands sent whose reply has not been read yet.

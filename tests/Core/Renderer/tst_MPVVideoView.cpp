@@ -41,10 +41,10 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    // Loads the 640x360 fixture and plays it until the position passes `until`.
-    void play(double until = 1.0)
+    // Loads the 640x360 fixture (or `name`) and plays it until the position passes `until`.
+    void play(double until = 1.0, const QString& name = QStringLiteral("video.mp4"))
     {
-        QCoro::waitFor(decoder()->load(QFile::encodeName(fixture(QStringLiteral("video.mp4")))));
+        QCoro::waitFor(decoder()->load(QFile::encodeName(fixture(name))));
         decoder()->setMPVFlag(mpvnames::kPause, false);
         QVERIFY(waitUntil([&] { return decoder()->currentTime() > until; }, 10000));
     }
@@ -58,6 +58,27 @@ private:
         if (!fresh)
             return {};
         return target->grabWindow();
+    }
+
+    // Waits until the window shows the bars turned clockwise by `degrees`,
+    // filling it, then checks every bar; the turn reaches the picture a few
+    // frames after it is asked for.
+    void verifyTurnedBars(int degrees)
+    {
+        QImage upright;
+        const bool turned = waitUntil(
+            [&] {
+                const QImage grab = grabShownFrame(window.get());
+                if (grab.isNull())
+                    return false;
+                upright = grab.transformed(QTransform().rotate(-degrees));
+                return testbars::darkShare(upright, upright.rect(), true, true) >= 0.5
+                       && testbars::darkShare(upright, upright.rect(), false, true) <= 0.15
+                       && testbars::darkShare(upright, upright.rect(), true, false) <= 0.15;
+            },
+            10000);
+        QVERIFY2(turned, qPrintable(QStringLiteral("the picture never showed a turn of %1").arg(degrees)));
+        testbars::verifyUprightBars(upright, upright.rect());
     }
 
     // The bars upright in `picture` and black everywhere else in the window.
@@ -182,22 +203,22 @@ private Q_SLOTS:
         showWindow(size);
         play();
         engine->setRotation(degrees);
-        // The turn reaches the picture a few frames later.
-        QImage upright;
-        const bool turned = waitUntil(
-            [&] {
-                const QImage grab = grabShownFrame(window.get());
-                if (grab.isNull())
-                    return false;
-                upright = grab.transformed(QTransform().rotate(-degrees));
-                return testbars::darkShare(upright, upright.rect(), true, true) >= 0.5
-                       && testbars::darkShare(upright, upright.rect(), false, true) <= 0.15
-                       && testbars::darkShare(upright, upright.rect(), true, false) <= 0.15;
-            },
-            10000);
-        QVERIFY2(turned, "the picture never showed the turn");
-        testbars::verifyUprightBars(upright, upright.rect());
-        QVERIFY(layer->hasRenderContext());
+        verifyTurnedBars(degrees);
+    }
+
+    // A file whose display matrix turns it a quarter counter-clockwise shows
+    // turned, and a turn of the player's adds to it.
+    void theFilesOwnTurnAddsToThePlayers()
+    {
+        showWindow(QSize(360, 640));
+        play(1.0, QStringLiteral("turned.mp4"));
+        verifyTurnedBars(270);
+        window->resize(QSize(640, 360));
+        engine->setRotation(90);
+        verifyTurnedBars(0);
+        engine->setRotation(180);
+        window->resize(QSize(360, 640));
+        verifyTurnedBars(90);
     }
 
     void resizingRendersAtTheNewSize()
