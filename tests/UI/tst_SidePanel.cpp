@@ -416,7 +416,7 @@ private Q_SLOTS:
         click(item(root(), "rotateLeft"));
         QVERIFY(waitUntil([&] { return engine()->videoRotation() == 270; }));
         QVERIFY(waitUntil([&] { return text(item(root(), "rotationText")) == QString("270\u00B0"); }));
-        QVERIFY(waitUntil([&] { return mpvreadback::int64(mpv, "video-rotate").value_or(-1) == 270; }));
+        QVERIFY(waitUntil([&] { return mpvreadback::shownRotation(mpv).value_or(-1) == 270; }));
         click(item(root(), "rotateRight"));
         QVERIFY(waitUntil([&] { return engine()->videoRotation() == 0; }));
         click(item(root(), "rotateRight"));

@@ -98,4 +98,20 @@ inline QStringList videoFilters(mpv_handle* mpv)
     return out;
 }
 
+// The clockwise turn mpv shows the video with: "video-rotate", or where that
+// is "no" (as with the software renderer), the turn the head of "vf" makes.
+inline std::optional<qint64> shownRotation(mpv_handle* mpv)
+{
+    if (const std::optional<qint64> r = int64(mpv, "video-rotate"))
+        return r;
+    const QStringList vf = videoFilters(mpv);
+    if (vf.value(0) == QLatin1String("transpose:dir=clock"))
+        return 90;
+    if (vf.value(0) == QLatin1String("hflip:") && vf.value(1) == QLatin1String("vflip:"))
+        return 180;
+    if (vf.value(0) == QLatin1String("transpose:dir=cclock"))
+        return 270;
+    return 0;
+}
+
 } // namespace mpvreadback

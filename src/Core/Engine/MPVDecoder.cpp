@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -233,7 +234,19 @@ void MPVDecoder::initSoftwareRenderContext()
         {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advancedControl},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
+    {
+        std::lock_guard lock(m_videoFiltersMutex);
+        m_filtersRotate = true;
+    }
+    applyRotationAndFilters(Writes::BothAndWait);
     createRenderContext(params);
+    if (!m_renderContext.load()) {
+        {
+            std::lock_guard lock(m_videoFiltersMutex);
+            m_filtersRotate = false;
+        }
+        applyRotationAndFilters(Writes::BothAndWait);
+    }
 }
 
 void MPVDecoder::createRenderContext(mpv_render_param* params)
@@ -444,6 +457,77 @@ void MPVDecoder::setMPVString(const char* name, const QString& value)
     const QByteArray utf8 = value.toUtf8();
     const char* text = utf8.constData();
     setProperty(name, MPV_FORMAT_STRING, &text);
+}
+
+void MPVDecoder::setVideoRotation(int degrees)
+{
+    {
+        std::lock_guard lock(m_videoFiltersMutex);
+        m_videoRotation = ((degrees % 360) + 360) % 360;
+    }
+    applyRotationAndFilters(Writes::Rotation);
+}
+
+void MPVDecoder::setStreamRotation(int degrees)
+{
+    bool rewrite = false;
+    {
+        std::lock_guard lock(m_videoFiltersMutex);
+        rewrite = m_filtersRotate && m_streamRotation != degrees;
+        m_streamRotation = degrees;
+    }
+    if (rewrite)
+        applyRotationAndFilters(Writes::Filters);
+}
+
+void MPVDecoder::setVideoFilters(const QString& chain)
+{
+    {
+        std::lock_guard lock(m_videoFiltersMutex);
+        m_videoFilters = chain;
+    }
+    applyRotationAndFilters(Writes::Filters);
+}
+
+QString MPVDecoder::rotatedFilterChain(int degrees, const QString& chain)
+{
+    QString rotation;
+    switch (((degrees % 360) + 360) % 360) {
+    case 90: rotation = QStringLiteral("transpose=dir=clock"); break;
+    case 180: rotation = QStringLiteral("hflip,vflip"); break;
+    case 270: rotation = QStringLiteral("transpose=dir=cclock"); break;
+    default: break; // mpv's renderers turn in quarter turns only
+    }
+    if (rotation.isEmpty() || chain.isEmpty())
+        return rotation + chain;
+    return rotation + QLatin1Char(',') + chain;
+}
+
+void MPVDecoder::applyRotationAndFilters(Writes writes)
+{
+    if (!m_mpv)
+        return;
+    std::lock_guard lock(m_videoFiltersMutex);
+    const bool wait = writes == Writes::BothAndWait;
+    // Where filters rotate, a new turn is a new chain; otherwise each write
+    // touches only its own property.
+    const bool rotation = writes != Writes::Filters;
+    const bool filters = writes != Writes::Rotation || m_filtersRotate;
+    const QByteArray rotate = m_filtersRotate ? QByteArrayLiteral("no") : QByteArray::number(m_videoRotation);
+    const QByteArray vf = (m_filtersRotate ? rotatedFilterChain(m_streamRotation + m_videoRotation, m_videoFilters) : m_videoFilters).toUtf8();
+    const char* rotateText = rotate.constData();
+    const char* vfText = vf.constData();
+    // Under the lock, so that writes from two threads reach mpv in the order
+    // of the values they carry.
+    for (const auto& [name, text, write] :
+         {std::tuple{kVideoRotate, &rotateText, rotation}, std::tuple{kVf, &vfText, filters}}) {
+        if (!write)
+            continue;
+        if (wait)
+            mpv_set_property(m_mpv, name, MPV_FORMAT_STRING, text);
+        else
+            setProperty(name, MPV_FORMAT_STRING, text);
+    }
 }
 
 // --- commands ---
@@ -907,6 +991,7 @@ void MPVEventPump::handleEvent(const mpv_event& event)
         }
         break;
     case MPV_EVENT_FILE_LOADED: {
+        m_decoder->setStreamRotation(m_decoder->readInt64(kCurrentVideoDemuxRotation).value_or(0));
         QList<MediaTrack> tracks = m_decoder->getTrackList();
         const std::optional<int64_t> aid = m_decoder->readInt64(kAid);
         const std::optional<int64_t> sid = m_decoder->readInt64(kSid);

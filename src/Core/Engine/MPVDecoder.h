@@ -127,6 +127,22 @@ public:
     void setMPVInt64(const char* name, qint64 value);
     void setMPVString(const char* name, const QString& value);
 
+    // The clockwise rotation (0...359) and the video filter chain (mpv's "vf"
+    // syntax, empty for none) the picture is shown with. mpv's renderers
+    // rotate by themselves, except the software one of libmpv 0.35: it crops
+    // the unrotated frame with the rotated rectangle and aborts. With that
+    // renderer, quarter turns become a transpose at the head of the chain
+    // together with the file's own turn, and "video-rotate" stays "no"
+    // (frames are then rotated before anything reads them, screenshots
+    // included). Any thread.
+    void setVideoRotation(int degrees);
+    void setVideoFilters(const QString& chain);
+    // The turn the file's video track asks for (its display matrix), which
+    // mpv's renderers add to "video-rotate" by themselves. Any thread.
+    void setStreamRotation(int degrees);
+    // The "vf" value for a chain shown with a rotation that filters apply.
+    static QString rotatedFilterChain(int degrees, const QString& chain);
+
     QList<MediaTrack> getTrackList() const;
     std::optional<MediaInfo> getMediaInfo() const;
 
@@ -239,6 +255,16 @@ private:
     bool m_isShuttingDown = false;
     std::chrono::milliseconds m_loadTimeout = kLoadTimeout;
     std::atomic<bool> m_renderContextAbandoned{false};
+
+    // Writes the rotation, the chain or both; both synchronously where the
+    // render context is still to be made, so that mpv has them before it draws.
+    enum class Writes { Rotation, Filters, BothAndWait };
+    void applyRotationAndFilters(Writes writes);
+    std::mutex m_videoFiltersMutex;
+    int m_videoRotation = 0;
+    int m_streamRotation = 0;
+    QString m_videoFilters;
+    bool m_filtersRotate = false;
     // Asynchronous commands sent whose reply has not been read yet.
     std::atomic<int> m_commandsInFlight{0};
 

@@ -43,6 +43,7 @@ inline constexpr const char* kMute = "mute";
 inline constexpr const char* kSpeed = "speed";
 inline constexpr const char* kAudioDelay = "audio-delay";
 inline constexpr const char* kVideoRotate = "video-rotate";
+inline constexpr const char* kCurrentVideoDemuxRotation = "current-tracks/video/demux-rotation";
 inline constexpr const char* kBrightness = "brightness";
 inline constexpr const char* kContrast = "contrast";
 inline constexpr const char* kSaturation = "saturation";

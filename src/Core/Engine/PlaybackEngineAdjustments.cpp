@@ -62,7 +62,7 @@ void PlaybackEngine::applyRotation(qint64 degrees)
     setVideoRotation(r);
     // mpv takes 0...359 only; a negative rotation is the same turn from the
     // other side.
-    m_decoder->setMPVInt64(mpvnames::kVideoRotate, (r + 360) % 360);
+    m_decoder->setVideoRotation((r + 360) % 360);
     setNeedsFrameRefresh(true);
 }
 
@@ -104,7 +104,7 @@ void PlaybackEngine::syncFiltersToMPV()
         } else if (filter.id == QLatin1String("saturation")) {
             m_decoder->setMPVInt64(mpvnames::kSaturation, equalizerValue((v - 1.0f) * 100.0f));
         } else if (filter.id == QLatin1String("sharpen")) {
-            m_decoder->setMPVString(mpvnames::kVf, v > 0 ? unsharpFilter(v) : QString());
+            m_decoder->setVideoFilters(v > 0 ? unsharpFilter(v) : QString());
         } else if (filter.id == QLatin1String("deband")) {
             m_decoder->setMPVFlag(mpvnames::kDeband, filter.isEnabled);
             if (filter.isEnabled)

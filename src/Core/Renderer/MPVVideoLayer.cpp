@@ -192,7 +192,7 @@ void MPVVideoLayer::initializeOnGLThread(void* x11Display, void* waylandDisplay)
     const auto* renderer = reinterpret_cast<const char*>(m_context->functions()->glGetString(GL_RENDERER));
     m_rastersInSoftware.store(renderer && isSoftwareRenderer(QByteArray(renderer)));
     const Route route = routeOfNewLayers();
-    const bool software = route == Route::Software;
+    const bool software = route == Route::Software || (route == Route::Automatic && m_rastersInSoftware.load());
     MPVDecoder* decoder = m_decoder.data();
     if (software)
         decoder->initSoftwareRenderContext();

@@ -41,12 +41,10 @@ class MPVVideoLayer : public QObject
 public:
     // How mpv draws its frames: with OpenGL into framebuffers, or on the CPU
     // into memory that is then uploaded into the textures the views show.
-    // Where OpenGL is rasterized on the CPU as well, the CPU route costs a
-    // fraction of running mpv's shaders, but libmpv 0.35's software renderer
-    // cannot rotate: its render API announces rotation and then crops the
-    // unrotated frame out of bounds, which aborts the process at the first
-    // quarter turn. Until rotation reaches it as a video filter, Automatic
-    // is OpenGL and the CPU route is taken only when asked for.
+    // Automatically, the CPU draws where OpenGL is rasterized on the CPU as
+    // well: converting and scaling a frame there costs a fraction of running
+    // mpv's shaders. (That renderer gets rotation as a video filter; see
+    // MPVDecoder::setVideoRotation.)
     enum class Route { Automatic, OpenGL, Software };
     // The route of layers made from now on (tests draw both ways).
     static void setRoute(Route route);

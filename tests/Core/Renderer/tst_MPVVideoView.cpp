@@ -7,6 +7,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTransform>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
@@ -40,10 +41,10 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    // Loads the 640x360 fixture and plays it until the position passes `until`.
-    void play(double until = 1.0)
+    // Loads the 640x360 fixture (or `name`) and plays it until the position passes `until`.
+    void play(double until = 1.0, const QString& name = QStringLiteral("video.mp4"))
     {
-        QCoro::waitFor(decoder()->load(QFile::encodeName(fixture(QStringLiteral("video.mp4")))));
+        QCoro::waitFor(decoder()->load(QFile::encodeName(fixture(name))));
         decoder()->setMPVFlag(mpvnames::kPause, false);
         QVERIFY(waitUntil([&] { return decoder()->currentTime() > until; }, 10000));
     }
@@ -57,6 +58,27 @@ private:
         if (!fresh)
             return {};
         return target->grabWindow();
+    }
+
+    // Waits until the window shows the bars turned clockwise by `degrees`,
+    // filling it, then checks every bar; the turn reaches the picture a few
+    // frames after it is asked for.
+    void verifyTurnedBars(int degrees)
+    {
+        QImage upright;
+        const bool turned = waitUntil(
+            [&] {
+                const QImage grab = grabShownFrame(window.get());
+                if (grab.isNull())
+                    return false;
+                upright = grab.transformed(QTransform().rotate(-degrees));
+                return testbars::darkShare(upright, upright.rect(), true, true) >= 0.5
+                       && testbars::darkShare(upright, upright.rect(), false, true) <= 0.15
+                       && testbars::darkShare(upright, upright.rect(), true, false) <= 0.15;
+            },
+            10000);
+        QVERIFY2(turned, qPrintable(QStringLiteral("the picture never showed a turn of %1").arg(degrees)));
+        testbars::verifyUprightBars(upright, upright.rect());
     }
 
     // The bars upright in `picture` and black everywhere else in the window.
@@ -124,9 +146,9 @@ private Q_SLOTS:
         QVERIFY(decoder()->renderContext() != nullptr);
     }
 
-    // Left to itself, mpv draws with OpenGL (its software renderer cannot
-    // rotate); asked to, it draws either way.
-    void drawsWithOpenGLUnlessAskedOtherwise()
+    // Left to itself, mpv draws on the CPU exactly where OpenGL is rasterized
+    // there (as under Xvfb here); asked to, it draws either way.
+    void drawsOnTheCPUWhereOpenGLRastersThere()
     {
         QFETCH_GLOBAL(int, route);
         QCOMPARE(layer->rendersInSoftware(), MPVVideoLayer::Route(route) == MPVVideoLayer::Route::Software);
@@ -134,7 +156,7 @@ private Q_SLOTS:
         MPVVideoLayer::setRoute(MPVVideoLayer::Route::Automatic);
         makePlayer();
         QVERIFY(layer->hasRenderContext());
-        QVERIFY(!layer->rendersInSoftware());
+        QCOMPARE(layer->rendersInSoftware(), layer->rastersInSoftware());
         qInfo("OpenGL rasterized on the CPU: %s", layer->rastersInSoftware() ? "yes" : "no");
     }
 
@@ -161,6 +183,42 @@ private Q_SLOTS:
         const QImage grab = grabShownFrame(window.get());
         QCOMPARE(view->pixelSize(), size);
         testbars::verifyUprightBars(grab, QRect(QPoint(0, 0), size));
+    }
+
+    // A quarter turn shows the bars turned, filling a window of the turned
+    // shape; turned back, the grab shows them upright.
+    void rotationTurnsThePicture_data()
+    {
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("90") << 90 << QSize(360, 640);
+        QTest::newRow("180") << 180 << QSize(640, 360);
+        QTest::newRow("270") << 270 << QSize(360, 640);
+    }
+
+    void rotationTurnsThePicture()
+    {
+        QFETCH(int, degrees);
+        QFETCH(QSize, size);
+        showWindow(size);
+        play();
+        engine->setRotation(degrees);
+        verifyTurnedBars(degrees);
+    }
+
+    // A file whose display matrix turns it a quarter counter-clockwise shows
+    // turned, and a turn of the player's adds to it.
+    void theFilesOwnTurnAddsToThePlayers()
+    {
+        showWindow(QSize(360, 640));
+        play(1.0, QStringLiteral("turned.mp4"));
+        verifyTurnedBars(270);
+        window->resize(QSize(640, 360));
+        engine->setRotation(90);
+        verifyTurnedBars(0);
+        engine->setRotation(180);
+        window->resize(QSize(360, 640));
+        verifyTurnedBars(90);
     }
 
     void resizingRendersAtTheNewSize()
