@@ -4,6 +4,7 @@
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QQuickGraphicsConfiguration>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QWindow>
@@ -42,15 +43,21 @@ AppDelegate::~AppDelegate()
     applicationWillTerminate();
 }
 
-void AppDelegate::createVideoLayer()
+void AppDelegate::createVideoLayer(MPVVideoLayer::Start start)
 {
     if (m_videoLayer || m_terminated)
         return;
-    m_videoLayer = std::make_unique<MPVVideoLayer>(m_engine->decoder());
+    m_videoLayer = std::make_unique<MPVVideoLayer>(m_engine->decoder(), nullptr, start);
     // Connected before any view: the position is updated first, in the turn
     // that also brings the frame to the views.
     connect(m_videoLayer.get(), &MPVVideoLayer::frameReady, m_engine.get(), &PlaybackEngine::videoFrameShown,
             Qt::QueuedConnection);
+}
+
+void AppDelegate::finishVideoLayer()
+{
+    if (m_videoLayer)
+        m_videoLayer->finishStart();
 }
 
 void AppDelegate::applicationDidFinishLaunching(QWindow* mainWindow)
@@ -87,6 +94,11 @@ void AppDelegate::configureMainWindow(QWindow* window)
 
     if (const auto frame = m_engine->windowState()->loadSavedFrame(screenGeometries()))
         window->setGeometry(frame->toRect());
+    // The scene takes the window's size when the window system reports it,
+    // just before the first frame; taken now, the views are laid out and the
+    // video is drawn at its size by the time that frame is.
+    if (auto* quick = qobject_cast<QQuickWindow*>(window))
+        quick->contentItem()->setSize(window->size());
 
     m_touchBar = m_touchBarManager->makeTouchBar();
 

@@ -48,7 +48,9 @@ public:
     // Makes the video layer and with it mpv's render context, once, before
     // any view exists: the views attach to it and may come and go, while the
     // render context lives until the application quits.
-    void createVideoLayer();
+    void createVideoLayer(MPVVideoLayer::Start start = MPVVideoLayer::Start::Wait);
+    // Waits for a layer started in the background to have its render context.
+    void finishVideoLayer();
     MPVVideoLayer* videoLayer() const { return m_videoLayer.get(); }
 
     // Files handed to the application from outside (its arguments, a second

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -44,7 +45,6 @@ void TavrelPlayerApp::prepareProcess()
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     SessionBus::preventLaunchingABus();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
@@ -152,22 +152,29 @@ QList<QUrl> TavrelPlayerApp::fileURLs(const QList<QByteArray>& fileArguments)
 
 bool TavrelPlayerApp::start(const QList<QByteArray>& fileArguments)
 {
-    // mpv's render context first, then the files: mpv opens and decodes the
-    // first one while the views are being built.
-    m_delegate->createVideoLayer();
+    // The video layer's thread loads the OpenGL driver while the views' QML
+    // is compiled; then mpv's render context is made and mpv opens and
+    // decodes the first file while the views are being built.
+    const QUrl main(QStringLiteral("qrc:/qt/qml/TavrelPlayer/Main.qml"));
+    m_delegate->createVideoLayer(MPVVideoLayer::Start::InBackground);
+    m_qml = std::make_unique<QQmlApplicationEngine>();
+    m_qml->addImageProvider(QString::fromLatin1(BookmarkImageProvider::kName),
+                            new BookmarkImageProvider(m_delegate->engine()->bookmarks()));
+    {
+        // The engine keeps what it compiled for the load below.
+        QQmlComponent compiled(m_qml.get(), main, QQmlComponent::PreferSynchronous);
+    }
+    m_delegate->finishVideoLayer();
     const MPVVideoLayer* layer = m_delegate->videoLayer();
     chooseRenderLoop(!(layer && layer->rastersInSoftware()));
     if (const QList<QUrl> urls = fileURLs(fileArguments); !urls.isEmpty())
         m_delegate->application(urls);
 
-    m_qml = std::make_unique<QQmlApplicationEngine>();
-    m_qml->addImageProvider(QString::fromLatin1(BookmarkImageProvider::kName),
-                            new BookmarkImageProvider(m_delegate->engine()->bookmarks()));
     m_qml->setInitialProperties({
         {QStringLiteral("engine"), QVariant::fromValue(m_delegate->engine())},
         {QStringLiteral("appDelegate"), QVariant::fromValue(m_delegate.get())},
     });
-    m_qml->load(QUrl(QStringLiteral("qrc:/qt/qml/TavrelPlayer/Main.qml")));
+    m_qml->load(main);
     QQuickWindow* window = playerWindow();
     if (!window)
         return false;

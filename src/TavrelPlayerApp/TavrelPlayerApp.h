@@ -16,8 +16,9 @@ class QQuickWindow;
 class TavrelPlayerApp
 {
 public:
-    // Before the QApplication exists: one OpenGL share group for the video
-    // layer and the windows, and the OpenGL scene graph.
+    // Before the QApplication exists: the OpenGL scene graph. (The share
+    // group of the video layer and the windows is made by the layer, on its
+    // own thread; see ShareContext.)
     static void prepareProcess();
     // Right after the QApplication exists.
     static void configureApplication(const char* version);

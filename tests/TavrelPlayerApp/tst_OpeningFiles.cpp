@@ -10,6 +10,7 @@
 
 #include "Core/Engine/MPVDecoder.h"
 #include "Core/Engine/PlaybackEngine.h"
+#include "Core/Renderer/MPVVideoLayer.h"
 #include "Platform/NativePath.h"
 #include "TavrelPlayerApp/TavrelPlayerApp.h"
 #include "support/ChildProcess.h"
@@ -68,6 +69,19 @@ private Q_SLOTS:
         app = std::make_unique<TavrelPlayerApp>();
         QVERIFY(app->start({path}));
         QVERIFY(waitUntil([&] { return isPlayingPath(engine(), path); }, 10000));
+    }
+
+    // The views are laid out at the window's size as the launch ends, before
+    // the window's first frame: mpv draws its first picture at the size it
+    // is shown at, not at a placeholder size that a later frame replaces.
+    void theVideoIsDrawnAtTheWindowsSizeFromTheFirstFrame()
+    {
+        app = std::make_unique<TavrelPlayerApp>();
+        QVERIFY(app->start({QFile::encodeName(fixture("video.mp4"))}));
+        QQuickWindow* window = app->playerWindow();
+        const MPVVideoLayer* layer = app->delegate()->videoLayer();
+        QVERIFY(window && layer);
+        QCOMPARE(layer->targetSize(), window->size() * window->effectiveDevicePixelRatio());
     }
 
     void aFolderArgumentPlaysAsAPlaylist()

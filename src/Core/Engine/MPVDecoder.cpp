@@ -84,6 +84,11 @@ constexpr OptionValue kOptions[] = {
     // A local file that is really a playlist of references must not make
     // libmpv open network addresses it names.
     {kOptAccessReferences, "no"},
+    // mpv's own order of audio outputs, without SDL: SDL plays through the
+    // same servers and devices, so where all of these failed it fails too,
+    // and its attempt holds mpv's core for a tenth of a second on every file
+    // (the first frame and every property read wait for it).
+    {kOptAo, "pipewire,pulse,alsa,jack"},
 };
 
 struct ObservedProperty

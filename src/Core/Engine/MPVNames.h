@@ -26,6 +26,7 @@ inline constexpr const char* kOptHrSeek = "hr-seek";
 inline constexpr const char* kOptHrSeekFramedrop = "hr-seek-framedrop";
 inline constexpr const char* kOptAccessReferences = "access-references";
 inline constexpr const char* kOptZimgScaler = "zimg-scaler";
+inline constexpr const char* kOptAo = "ao";
 
 // Properties
 inline constexpr const char* kPause = "pause";

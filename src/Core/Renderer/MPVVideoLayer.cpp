@@ -10,6 +10,7 @@
 #include <mpv/render_gl.h>
 
 #include "Core/Engine/MPVDecoder.h"
+#include "Core/Renderer/ShareContext.h"
 #include "Platform/Log.h"
 #include "Platform/WindowSystem.h"
 
@@ -79,19 +80,11 @@ void MPVVideoLayer::setRoute(Route route)
     routeOfNewLayers() = route;
 }
 
-MPVVideoLayer::MPVVideoLayer(MPVDecoder* decoder, QObject* parent)
+MPVVideoLayer::MPVVideoLayer(MPVDecoder* decoder, QObject* parent, Start start)
     : QObject(parent), m_decoder(decoder), m_updateGate(std::make_shared<UpdateGate>())
 {
     m_updateGate->layer = this;
     m_thread.setObjectName(QStringLiteral("mpv GL"));
-
-    QOpenGLContext* share = QOpenGLContext::globalShareContext();
-    const QSurfaceFormat format = share ? share->format() : QSurfaceFormat::defaultFormat();
-    // An offscreen surface belongs to the GUI thread.
-    m_surface = std::make_unique<QOffscreenSurface>();
-    m_surface->setFormat(format);
-    m_surface->create();
-
     m_glContextObject = new QObject;
     m_glContextObject->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_glContextObject, &QObject::deleteLater);
@@ -99,12 +92,34 @@ MPVVideoLayer::MPVVideoLayer(MPVDecoder* decoder, QObject* parent)
 
     if (!decoder || !decoder->mpv()) {
         Log::line(kTag, "no mpv handle to render");
+        m_started = true;
         return;
     }
     if (decoder->renderContext()) {
         Log::line(kTag, "the decoder already has a render context");
+        m_started = true;
         return;
     }
+    // The first OpenGL context of the process loads the driver: on the GL
+    // thread, while the GUI thread goes on with the views.
+    QMetaObject::invokeMethod(m_glContextObject, [this] { createContextsOnGLThread(); }, Qt::QueuedConnection);
+    if (start == Start::Wait)
+        finishStart();
+}
+
+void MPVVideoLayer::finishStart()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // Queued work runs in order: this waits for the contexts.
+    QMetaObject::invokeMethod(m_glContextObject, [] {}, Qt::BlockingQueuedConnection);
+    if (!m_context)
+        return;
+    // An offscreen surface belongs to the GUI thread.
+    m_surface = std::make_unique<QOffscreenSurface>();
+    m_surface->setFormat(m_context->format());
+    m_surface->create();
     const WindowSystem::NativeDisplays displays = WindowSystem::nativeDisplays();
     QMetaObject::invokeMethod(
         m_glContextObject, [this, displays] { initializeOnGLThread(displays.x11, displays.wayland); },
@@ -113,9 +128,9 @@ MPVVideoLayer::MPVVideoLayer(MPVDecoder* decoder, QObject* parent)
         return;
 
     layers().append(this);
-    decoder->setRenderContextReleaser([this] { releaseRenderContext(); });
+    m_decoder->setRenderContextReleaser([this] { releaseRenderContext(); });
     std::weak_ptr<UpdateGate> gate = m_updateGate;
-    decoder->setOnRenderUpdate([gate] {
+    m_decoder->setOnRenderUpdate([gate] {
         if (auto g = gate.lock()) {
             std::lock_guard lock(g->mutex);
             if (g->layer)
@@ -146,7 +161,7 @@ MPVVideoLayer::~MPVVideoLayer()
     QMetaObject::invokeMethod(
         m_glContextObject,
         [this] {
-            if (m_context && m_context->makeCurrent(m_surface.get())) {
+            if (m_context && m_surface && m_context->makeCurrent(m_surface.get())) {
                 for (auto& framebuffer : m_framebuffers)
                     framebuffer.reset();
                 deleteTextures();
@@ -175,16 +190,21 @@ MPVVideoLayer* MPVVideoLayer::forDecoder(const MPVDecoder* decoder)
     return nullptr;
 }
 
-void MPVVideoLayer::initializeOnGLThread(void* x11Display, void* waylandDisplay)
+void MPVVideoLayer::createContextsOnGLThread()
 {
+    ShareContext::ensure();
+    QOpenGLContext* share = QOpenGLContext::globalShareContext();
     m_context = std::make_unique<QOpenGLContext>();
-    m_context->setFormat(m_surface->format());
-    m_context->setShareContext(QOpenGLContext::globalShareContext());
+    m_context->setFormat(share ? share->format() : QSurfaceFormat::defaultFormat());
+    m_context->setShareContext(share);
     if (!m_context->create()) {
         Log::line(kTag, "could not create an OpenGL context");
         m_context.reset();
-        return;
     }
+}
+
+void MPVVideoLayer::initializeOnGLThread(void* x11Display, void* waylandDisplay)
+{
     if (!m_context->makeCurrent(m_surface.get())) {
         Log::line(kTag, "could not make the OpenGL context current");
         return;

@@ -49,9 +49,19 @@ public:
     // The route of layers made from now on (tests draw both ways).
     static void setRoute(Route route);
 
-    // Starts the GL thread and creates mpv's render context there before
-    // returning, so that a file can be loaded right after.
-    explicit MPVVideoLayer(MPVDecoder* decoder, QObject* parent = nullptr);
+    // Whether the constructor returns with mpv's render context made, or
+    // while the GL thread is still loading the OpenGL driver (which takes
+    // a tenth of a second and more with a CPU rasterizer) and the caller
+    // finishes the start with `finishStart()`.
+    enum class Start { Wait, InBackground };
+
+    // Starts the GL thread, which creates the OpenGL contexts; with
+    // Start::Wait it also creates mpv's render context before returning, so
+    // that a file can be loaded right after.
+    explicit MPVVideoLayer(MPVDecoder* decoder, QObject* parent = nullptr, Start start = Start::Wait);
+    // Waits for the GL thread's contexts and creates mpv's render context.
+    // GUI thread; once is enough, later calls return at once.
+    void finishStart();
     ~MPVVideoLayer() override;
 
     // The layer that draws this decoder's video, when one exists. GUI thread.
@@ -94,6 +104,7 @@ Q_SIGNALS:
 private:
     struct UpdateGate;
 
+    void createContextsOnGLThread();
     void initializeOnGLThread(void* x11Display, void* waylandDisplay);
     void renderPass();
     // Draws a frame into `slot`'s texture; its texture id, or 0.
@@ -103,6 +114,7 @@ private:
     void deleteTextures();
 
     QPointer<MPVDecoder> m_decoder;
+    bool m_started = false; // GUI thread
     QThread m_thread;
     QObject* m_glContextObject = nullptr; // lives on m_thread, runs the queued work
     std::unique_ptr<QOffscreenSurface> m_surface;

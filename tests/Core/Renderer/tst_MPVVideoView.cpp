@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTransform>
+#include <QOpenGLContext>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
@@ -144,6 +145,39 @@ private Q_SLOTS:
         QCOMPARE(MPVVideoLayer::forDecoder(decoder()), layer.get());
         QVERIFY(view->videoLayer()->hasRenderContext());
         QVERIFY(decoder()->renderContext() != nullptr);
+    }
+
+    // The application starts its layer in the background (the GL thread
+    // loads the OpenGL driver meanwhile) and finishes the start before any
+    // window draws: the layer is found and draws into the windows' share
+    // group from then on. A layer that goes before its start is finished
+    // leaves the decoder without a render context, quietly.
+    void aLayerStartedInTheBackgroundDrawsOnceItsStartIsFinished()
+    {
+        QTest::failOnWarning(QRegularExpression("."));
+        dropPlayer();
+        engine = std::make_unique<PlaybackEngine>();
+        std::make_unique<MPVVideoLayer>(decoder(), nullptr, MPVVideoLayer::Start::InBackground).reset();
+        QVERIFY(!decoder()->renderContext());
+        QVERIFY(!MPVVideoLayer::forDecoder(decoder()));
+
+        layer = std::make_unique<MPVVideoLayer>(decoder(), nullptr, MPVVideoLayer::Start::InBackground);
+        QVERIFY(!MPVVideoLayer::forDecoder(decoder()));
+        layer->finishStart();
+        layer->finishStart();
+        QCOMPARE(MPVVideoLayer::forDecoder(decoder()), layer.get());
+        QVERIFY(layer->hasRenderContext());
+        QVERIFY(QOpenGLContext::globalShareContext());
+
+        window = std::make_unique<QQuickWindow>();
+        window->setColor(Qt::black);
+        view = new MPVVideoView(window->contentItem());
+        view->setEngine(engine.get());
+        const QSize size(640, 360);
+        view->setSize(size);
+        showWindow(size);
+        play();
+        testbars::verifyUprightBars(grabShownFrame(window.get()), QRect(QPoint(0, 0), size));
     }
 
     // Left to itself, mpv draws on the CPU exactly where OpenGL is rasterized

@@ -13,6 +13,7 @@
 #include "Core/Engine/MPVNames.h"
 #include "Core/Engine/PlaybackEngine.h"
 #include "Core/Renderer/MPVVideoLayer.h"
+#include "Core/Renderer/ShareContext.h"
 #include "Core/Renderer/VideoFrameSlots.h"
 #include "TestBars.h"
 
@@ -36,6 +37,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        QVERIFY(ShareContext::ensure());
         surface.setFormat(QOpenGLContext::globalShareContext()->format());
         surface.create();
         for (QOpenGLContext* context : {&viewContext, &layerContext}) {
