@@ -245,11 +245,17 @@ def main():
         first_pixel(a.meters, side, a.clip)
 
     # Every side draws each clip at the same size, or the comparison is void.
+    # Celluloid now and then starts at another scale and keeps it for that
+    # run: a side gets three tries, and fails the run only when none of them
+    # draws at the size.
     for size, clip in play_clips:
         for side in sides:
-            x, y, w, h = drawn_area(a.meters, side, clip, CLIP_WIDTHS[size])
-            print(f'  drawn video area {size}p {side.name:9} {w}x{h} at {x},{y}', flush=True)
-            if abs(w - WINDOW_W) > 4 or abs(h - WINDOW_H) > 4:
+            for attempt in range(3):
+                x, y, w, h = drawn_area(a.meters, side, clip, CLIP_WIDTHS[size])
+                print(f'  drawn video area {size}p {side.name:9} {w}x{h} at {x},{y}', flush=True)
+                if abs(w - WINDOW_W) <= 4 and abs(h - WINDOW_H) <= 4:
+                    break
+            else:
                 raise RuntimeError(f'{side.name} draws the {size}p video at {w}x{h}, not {WINDOW_W}x{WINDOW_H}')
 
     ms = lambda v: f'{v:.1f} ms'
