@@ -114,7 +114,8 @@ void MPVVideoLayer::finishStart()
     m_started = true;
     // Queued work runs in order: this waits for the contexts.
     QMetaObject::invokeMethod(m_glContextObject, [] {}, Qt::BlockingQueuedConnection);
-    if (!m_context)
+    // No context, or the decoder went while the driver loaded.
+    if (!m_context || !m_decoder)
         return;
     // An offscreen surface belongs to the GUI thread.
     m_surface = std::make_unique<QOffscreenSurface>();
