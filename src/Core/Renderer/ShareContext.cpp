@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QtGui/private/qopenglcontext_p.h>
